@@ -1,0 +1,22 @@
+// Command-line options of the quaverly binary, shared by the window, headless and demo runners.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Options {
+    bool headless = false;
+    std::string demoDir;                 ///< --demo DIR
+    std::optional<uint64_t> seed;        ///< --seed N
+    std::string language;                ///< --language CODE ("" = environment)
+    std::string storePath;               ///< --store PATH ("" = user's data folder)
+    std::string assetsDir;               ///< --assets DIR ("" = built-in default)
+    int windowWidth = 768, windowHeight = 1024;  ///< --window WxH
+    std::vector<std::string> hostLacks;  ///< --host-lacks NAME,...
+    std::string scriptFile;              ///< --script FILE
+};
+
+/// Parses argv; on a bad option writes one line to stderr and returns nullopt.
+std::optional<Options> parseOptions(int argc, char** argv);

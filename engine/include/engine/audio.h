@@ -1,0 +1,67 @@
+// The audio engine: background music and sound effects, over a swappable backend (a
+// recording one for tests and headless runs, the sound card through SDL_mixer on desktop).
+// Every call is recorded (trace kinds "music", "music_volume", "effect", "effects_volume").
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace eng {
+
+/// What plays the sound. A backend that cannot do something logs "not supported" once.
+class AudioBackend {
+public:
+    virtual ~AudioBackend() = default;
+    virtual void playMusic(const std::string& path, bool loop) = 0;
+    virtual void pauseMusic() = 0;
+    virtual void resumeMusic() = 0;
+    virtual void stopMusic() = 0;
+    virtual void setMusicVolume(float v) = 0;  ///< 0..1
+    /// path is resolved; returns an id, or -1 when the sound could not be played.
+    virtual int playEffect(const std::string& path, bool loop, float pitch, float pan,
+                           float gain) = 0;
+    virtual void setEffectsVolume(float v) = 0;  ///< 0..1
+};
+
+/// Plays nothing; keeps no state beyond what AudioEngine tracks.
+std::unique_ptr<AudioBackend> createSilentAudioBackend();
+/// SDL_mixer on the sound card, mixing buffer of at most 512 frames. Falls back to the
+/// silent backend (with one log line) when no device opens.
+std::unique_ptr<AudioBackend> createSoundCardAudioBackend();
+/// The mixer's buffer length in sample frames and rate, 0 when no device is open.
+int soundCardBufferFrames();
+int soundCardRate();
+
+class AudioEngine {
+public:
+    static AudioEngine& instance();
+    void setBackend(std::unique_ptr<AudioBackend> b);
+
+    /// file is a bare asset name ("Valentine.mp3").
+    void playBackgroundMusic(const std::string& file, bool loop);
+    void pauseBackgroundMusic();
+    void resumeBackgroundMusic();
+    void stopBackgroundMusic();
+    void setBackgroundMusicVolume(float v);
+    float getBackgroundMusicVolume() const { return musicVolume_; }
+    bool isBackgroundMusicPaused() const { return paused_; }
+    const std::string& currentMusic() const { return music_; }
+
+    int playEffect(const std::string& file, bool loop = false, float pitch = 1.0f,
+                   float pan = 0.0f, float gain = 1.0f);
+    void setEffectsVolume(float v);
+    float getEffectsVolume() const { return effectsVolume_; }
+
+    /// Back to the starting state (music stopped, volumes 1.0), for tests.
+    void reset();
+
+private:
+    AudioEngine();
+    std::unique_ptr<AudioBackend> backend_;
+    std::string music_;
+    bool paused_ = false;
+    float musicVolume_ = 1.0f;
+    float effectsVolume_ = 1.0f;
+};
+
+}  // namespace eng

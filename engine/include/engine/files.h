@@ -1,0 +1,33 @@
+// Asset files found by bare name through a search path (the asset folder first).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class FileUtils {
+public:
+    static FileUtils& instance();
+    /// Sets the asset folder (made absolute) and clears extra search paths.
+    void setAssetRoot(const std::string& dir);
+    const std::string& assetRoot() const { return root_; }
+    void addSearchPath(const std::string& dir);
+    /// Full path of a bare name ("fonts/Marker Felt.ttf", "English.json"); "" if not found.
+    /// Names are asset-relative: absolute names and ".." segments are refused.
+    std::string fullPathFor(const std::string& name) const;
+    bool exists(const std::string& name) const { return !fullPathFor(name).empty(); }
+    /// Whole file as bytes; nullopt when missing or unreadable.
+    std::optional<std::string> readText(const std::string& name) const;
+
+private:
+    FileUtils() = default;
+    std::string root_;
+    std::vector<std::string> paths_;
+};
+
+/// The folder of the running executable ("" if unknown).
+std::string executableDir();
+
+}  // namespace eng

@@ -1,0 +1,49 @@
+// A text label: UTF-8 text in a font file at a size. Its content size is the size of the
+// drawn text (multi-line on line feeds), measured with the same fonts the renderer uses.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/node.h"
+
+namespace eng {
+
+enum class TextHAlign { Left, Center, Right };
+enum class TextVAlign { Top, Center, Bottom };
+
+class Label : public Node {
+public:
+    static std::unique_ptr<Label> create(const std::string& text, const std::string& fontFile,
+                                         float fontSize, TextHAlign h = TextHAlign::Center,
+                                         TextVAlign v = TextVAlign::Top);
+    Label(const std::string& text, const std::string& fontFile, float fontSize, TextHAlign h,
+          TextVAlign v);
+    const char* typeName() const override { return "Label"; }
+
+    void setString(const std::string& text);
+    const std::string& getString() const { return text_; }
+    const std::string& getFontFile() const { return font_; }
+    float getFontSize() const { return size_; }
+    TextHAlign getHAlign() const { return h_; }
+    TextVAlign getVAlign() const { return v_; }
+    /// Bumped on every text change; the renderer remakes its texture only when it moves.
+    unsigned revision() const { return revision_; }
+    Size getContentSize() const override;
+
+private:
+    std::string text_;
+    std::string font_;
+    float size_;
+    TextHAlign h_;
+    TextVAlign v_;
+    unsigned revision_ = 0;
+    mutable unsigned measuredRevision_ = ~0u;
+    mutable Size measured_;
+};
+
+/// Size of text as drawn in fontFile at fontSize (line feeds make lines). Used by Label and
+/// the renderer so both agree.
+Size measureText(const std::string& text, const std::string& fontFile, float fontSize);
+
+}  // namespace eng

@@ -1,0 +1,34 @@
+// Draws the running scene: every node through its ancestors' transforms, in drawing order
+// (children with z < 0, the node, children with z >= 0; z, then arrival), tinted by its
+// colour and blended by its own opacity. Two back-ends draw the same picture: a software
+// one into an off-screen surface (headless, screenshots) and SDL's accelerated renderer for
+// a window.
+#pragma once
+
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace eng {
+
+class Scene;
+
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+    /// Draws scene (or a black frame when null) at the view's frame size.
+    virtual void draw(const Scene* scene) = 0;
+    /// Writes the last drawn frame as a PNG. Returns false (and logs) when it cannot.
+    virtual bool savePng(const std::string& path) = 0;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+
+    /// Off-screen software renderer of w x h pixels.
+    static std::unique_ptr<Renderer> createSoftware(int w, int h);
+    /// Accelerated renderer on a window (vsync).
+    static std::unique_ptr<Renderer> createForWindow(SDL_Window* window);
+};
+
+}  // namespace eng
