@@ -16,7 +16,11 @@ struct Options {
     int windowWidth = 768, windowHeight = 1024;  ///< --window WxH
     std::vector<std::string> hostLacks;  ///< --host-lacks NAME,...
     std::string scriptFile;              ///< --script FILE
+    bool help = false;                   ///< --help / -h: print optionsUsage() and stop
 };
+
+/// The option list that --help prints.
+const char* optionsUsage();
 
 /// Parses argv; on a bad option writes one line to stderr and returns nullopt.
 std::optional<Options> parseOptions(int argc, char** argv);

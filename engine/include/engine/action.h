@@ -32,7 +32,8 @@ public:
 protected:
     Node* target_ = nullptr;
     float duration_ = 0;
-    float elapsed_ = 0;
+    /// Summed in double precision so that n frames of 1/60 s end an n/60 s action on frame n.
+    double elapsed_ = 0;
     bool done_ = false;
 };
 

@@ -19,8 +19,8 @@ public:
     static void setEnv(JNIEnv* env);
     static JNIEnv* getEnv();
     /// Fills info and returns true when classPath has a static method name with signature.
-    /// Logs "JNI: cannot find static method <class>.<name><sig>" (or the class line) on
-    /// failure and clears any pending exception.
+    /// Logs "JNI: static method not found: <class>.<name><sig>" (or "JNI: class not found:
+    /// <class>") on failure and clears any pending exception.
     static bool getStaticMethodInfo(JniMethodInfo& info, const char* classPath, const char* name,
                                     const char* signature);
     /// Clears a pending exception after a call, logging "JNI: exception in <name>".

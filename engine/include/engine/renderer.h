@@ -13,6 +13,7 @@ struct SDL_Renderer;
 
 namespace eng {
 
+class Node;
 class Scene;
 
 class Renderer {
@@ -20,6 +21,9 @@ public:
     virtual ~Renderer() = default;
     /// Draws scene (or a black frame when null) at the view's frame size.
     virtual void draw(const Scene* scene) = 0;
+    /// Draws scene, then overlay over it: a tree the runner keeps outside the scene (the
+    /// desktop window's host notices), in design points like the scene. overlay may be null.
+    virtual void drawWithOverlay(const Scene* scene, const Node* overlay) = 0;
     /// Writes the last drawn frame as a PNG. Returns false (and logs) when it cannot.
     virtual bool savePng(const std::string& path) = 0;
     virtual int width() const = 0;

@@ -1,0 +1,281 @@
+// The demo bot. It plays like a person who reads the screen: it finds buttons and tiles by
+// their node names in the running scene, taps their centres in view pixels, and waits for
+// the frames the game needs. Every screen it reaches is saved as a numbered PNG.
+#include "desktop/demo.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop/bootstrap.h"
+#include "engine/director.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/renderer.h"
+#include "engine/scene.h"
+
+namespace {
+
+constexpr int kSettleFrames = 45;     // lets grow-in and slide actions finish before a picture
+constexpr int kScreenTimeout = 240;   // frames to wait for a screen before giving up
+constexpr int kTapsBeforeLosing = 12;
+constexpr int kPicturesFlyIn = 200;  // the four pictures fly in one after another
+constexpr int kFinishTag = 1000;  // the tile mark of a finish row
+
+eng::Director& director() { return eng::Director::instance(); }
+
+void walk(eng::Node* node, const std::function<void(eng::Node*)>& visit) {
+    visit(node);
+    for (eng::Node* child : node->getChildren()) walk(child, visit);
+}
+
+// Visible only when every ancestor is.
+bool shown(const eng::Node* node) {
+    for (; node; node = node->getParent())
+        if (!node->isVisible()) return false;
+    return true;
+}
+
+eng::Node* find(const std::string& name) {
+    eng::Node* found = nullptr;
+    if (eng::Scene* scene = director().getRunningScene())
+        walk(scene, [&](eng::Node* n) {
+            if (!found && n->getName() == name && shown(n)) found = n;
+        });
+    return found;
+}
+
+// The node's centre in design points.
+eng::Vec2 centreOf(const eng::Node* node) {
+    const eng::Size s = node->getContentSize();
+    return node->nodeToWorldTransform().apply({s.width / 2, s.height / 2});
+}
+
+bool onScreen(eng::Vec2 p) {
+    const eng::Size design = director().getWinSize();
+    return p.x > 0 && p.x < design.width && p.y > 0 && p.y < design.height;
+}
+
+class Bot {
+public:
+    Bot(std::string dir, int w, int h) : dir_(std::move(dir)), renderer_(eng::Renderer::createSoftware(w, h)) {}
+
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) director().stepFrame();
+    }
+
+    std::string screen() const {
+        eng::Scene* s = director().getRunningScene();
+        return s ? s->screenName() : std::string();
+    }
+
+    bool waitFor(const std::function<bool()>& done, int limit = kScreenTimeout) {
+        for (int i = 0; i < limit; ++i) {
+            if (done()) return true;
+            director().stepFrame();
+        }
+        return done();
+    }
+
+    bool waitForScreen(const std::string& name) {
+        bool ok = waitFor([&] { return screen() == name; });
+        if (!ok) std::fprintf(stderr, "demo: %s did not appear (still on %s)\n", name.c_str(), screen().c_str());
+        return ok;
+    }
+
+    void tapAt(eng::Vec2 design) {
+        const eng::Vec2 view = director().convertToUI(design);
+        director().dispatcher().dispatchTouch(eng::TouchPhase::Down, view);
+        director().stepFrame();
+        director().dispatcher().dispatchTouch(eng::TouchPhase::Up, view);
+        director().stepFrame();
+    }
+
+    bool tap(const std::string& name) {
+        eng::Node* node = find(name);
+        if (!node) {
+            std::fprintf(stderr, "demo: no '%s' to tap on %s\n", name.c_str(), screen().c_str());
+            return false;
+        }
+        tapAt(centreOf(node));
+        return true;
+    }
+
+    void back() {
+        director().dispatcher().dispatchKey(eng::KeyCode::Back, true);
+        director().dispatcher().dispatchKey(eng::KeyCode::Back, false);
+        director().stepFrame();
+    }
+
+    void picture(const std::string& name) {
+        ++count_;
+        char file[128];
+        std::snprintf(file, sizeof file, "%02d_%s.png", count_, name.c_str());
+        renderer_->draw(director().getRunningScene());
+        const std::string path = dir_ + "/" + file;
+        if (renderer_->savePng(path)) written_.push_back(path);
+        else failed_ = true;
+    }
+
+    // Black tiles not yet tapped that show inside the window, lowest first.
+    std::vector<eng::Node*> blackTiles() const {
+        std::vector<eng::Node*> tiles;
+        if (eng::Scene* scene = director().getRunningScene())
+            walk(scene, [&](eng::Node* n) {
+                if (n->getName().rfind("tile[", 0) == 0 && n->getOpacity() == 254 &&
+                    n->getColor() == eng::colors::kBlack && shown(n) && onScreen(centreOf(n)))
+                    tiles.push_back(n);
+            });
+        std::sort(tiles.begin(), tiles.end(),
+                  [](eng::Node* a, eng::Node* b) { return centreOf(a).y < centreOf(b).y; });
+        return tiles;
+    }
+
+    // A tile that is not black and not a finish tile, inside the window: tapping it loses.
+    // (In the picture mode such tiles are see-through, but they are there.)
+    eng::Node* plainTile() const {
+        eng::Node* found = nullptr;
+        if (eng::Scene* scene = director().getRunningScene())
+            walk(scene, [&](eng::Node* n) {
+                if (!found && n->getName().rfind("tile[", 0) == 0 && n->getOpacity() != 254 &&
+                    n->getTag() != kFinishTag && shown(n) && onScreen(centreOf(n)))
+                    found = n;
+            });
+        return found;
+    }
+
+    // One game of the mode screen now running: tap black tiles, take a picture on the way,
+    // then lose on purpose (or let the clock end it) and picture the result popup.
+    void playGame(const std::string& mode) {
+        const std::string modeScreen = screen();
+        frames(70);  // the board's key and touch switches come on after a second
+        int taps = 0, idle = 0;
+        bool pictured = false;
+        auto running = [&] { return !find("popup_layer") && screen() == modeScreen; };
+        // Between rows of a gliding board there may be no black tile to tap for a while.
+        while (running() && taps < kTapsBeforeLosing && idle < kScreenTimeout) {
+            std::vector<eng::Node*> tiles = blackTiles();
+            if (tiles.empty()) {
+                frames(1);
+                ++idle;
+                continue;
+            }
+            tapAt(centreOf(tiles.front()));
+            ++taps;
+            idle = 0;
+            frames(4);
+        }
+        for (int tries = 0; running() && tries < 20; ++tries) {
+            if (!pictured) {
+                picture(mode + "_play");
+                pictured = true;
+            }
+            if (eng::Node* plain = plainTile()) tapAt(centreOf(plain));
+            frames(10);
+        }
+        if (!waitFor([] { return find("popup_layer") != nullptr; }, 600))
+            std::fprintf(stderr, "demo: no result popup in %s\n", mode.c_str());
+        if (!pictured) picture(mode + "_play");
+        frames(kSettleFrames + 30);
+        picture(mode + "_popup");
+    }
+
+    // From a result popup back to the mode selection screen.
+    void leavePopup() {
+        if (!tap("level_button")) back();
+        if (!waitFor([&] { return screen() == "Main_LevelScreen"; }, 120)) {
+            back();
+            waitForScreen("Main_LevelScreen");
+        }
+        frames(kSettleFrames);
+    }
+
+    bool failed() const { return failed_; }
+    const std::vector<std::string>& written() const { return written_; }
+
+private:
+    std::string dir_;
+    std::unique_ptr<eng::Renderer> renderer_;
+    int count_ = 0;
+    bool failed_ = false;
+    std::vector<std::string> written_;
+};
+
+// The deco tile under each mode button of the mode selection screen (two per button).
+struct ModeButton {
+    const char* mode;
+    const char* tileName;
+};
+
+void playModes(Bot& bot) {
+    const ModeButton games[] = {
+        {"classic", "deco_tile[1]"},
+        {"arcade", "deco_tile[3]"},
+        {"time", "deco_tile[5]"},
+        {"alert", "deco_tile[7]"},
+    };
+    for (const ModeButton& m : games) {
+        if (bot.screen() != "Main_LevelScreen") return;
+        bot.tap(m.tileName);
+        if (!bot.waitFor([&] { return bot.screen() != "Main_LevelScreen"; })) {
+            std::fprintf(stderr, "demo: %s did not start\n", m.mode);
+            continue;
+        }
+        bot.playGame(m.mode);
+        bot.leavePopup();
+    }
+}
+
+}  // namespace
+
+int runDemo(const Options& opts) {
+    std::error_code ec;
+    std::filesystem::create_directories(opts.demoDir, ec);
+    Startup game = startGame(opts, AudioOutput::Silent);
+    if (!game.launched) {
+        stopGame();
+        return 1;
+    }
+    int rc = 0;
+    {
+        Bot bot(opts.demoDir, opts.windowWidth, opts.windowHeight);
+        bot.frames(1);
+        if (bot.waitForScreen("MainScreen")) {
+            bot.frames(kSettleFrames);
+            bot.picture("main");
+            bot.tap("play_button");
+        }
+        if (bot.waitForScreen("Main_LevelScreen")) {
+            bot.frames(kSettleFrames);
+            bot.picture("modes");
+            // Alert is locked at first: its button opens the rate prompt, whose rate
+            // button unlocks it.
+            bot.tap("deco_tile[7]");
+            if (bot.waitFor([] { return find("Rate_Us_Popup_screen") != nullptr; })) {
+                bot.frames(kSettleFrames);
+                bot.picture("rate_prompt");
+                bot.tap("rate_button");
+                bot.frames(kSettleFrames);
+            }
+            bot.tap("deco_tile[9]");
+            if (bot.waitForScreen("Piano_BG_level_screen")) {
+                bot.frames(kPicturesFlyIn);
+                bot.picture("pictures");
+                bot.tap("picture[1]");
+                if (bot.waitFor([&] { return bot.screen() != "Piano_BG_level_screen"; })) {
+                    bot.playGame("classic_picture");
+                    bot.leavePopup();
+                }
+            }
+            playModes(bot);
+        }
+        if (bot.failed() || bot.written().empty()) rc = 1;
+        std::printf("demo: %zu pictures in %s\n", bot.written().size(), opts.demoDir.c_str());
+    }
+    stopGame();
+    return rc;
+}

@@ -1,0 +1,77 @@
+// Asset lookup by bare name: the asset root first, then the extra search paths.
+#include "engine/files.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace eng {
+namespace fs = std::filesystem;
+
+namespace {
+// Asset names are relative and stay inside their folder.
+bool isSafeName(const std::string& name) {
+    if (name.empty() || name[0] == '/') return false;
+    for (const auto& part : fs::path(name)) {
+        if (part == "..") return false;
+    }
+    return true;
+}
+
+std::string absolute(const std::string& dir) {
+    if (dir.empty()) return dir;
+    std::error_code ec;
+    fs::path p = fs::absolute(dir, ec);
+    if (ec) return dir;
+    return p.lexically_normal().string();
+}
+}  // namespace
+
+FileUtils& FileUtils::instance() {
+    static FileUtils f;
+    return f;
+}
+
+void FileUtils::setAssetRoot(const std::string& dir) {
+    root_ = absolute(dir);
+    paths_.clear();
+}
+
+void FileUtils::addSearchPath(const std::string& dir) { paths_.push_back(absolute(dir)); }
+
+std::string FileUtils::fullPathFor(const std::string& name) const {
+    if (!isSafeName(name)) return "";
+    auto probe = [&name](const std::string& dir) -> std::string {
+        if (dir.empty()) return "";
+        std::error_code ec;
+        fs::path p = fs::path(dir) / name;
+        if (fs::is_regular_file(p, ec)) return p.string();
+        return "";
+    };
+    std::string found = probe(root_);
+    for (std::size_t i = 0; found.empty() && i < paths_.size(); ++i) found = probe(paths_[i]);
+    return found;
+}
+
+std::optional<std::string> FileUtils::readText(const std::string& name) const {
+    const std::string path = fullPathFor(name);
+    if (path.empty()) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return ss.str();
+}
+
+std::string executableDir() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return "";
+    return exe.parent_path().string();
+}
+
+}  // namespace eng

@@ -1,0 +1,134 @@
+// What both renderer back-ends share: the walk of the scene into a list of quads in frame
+// pixels, the decoded images (once per file), and the per-label text cache.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/label.h"
+#include "engine/renderer.h"
+#include "engine/types.h"
+
+namespace eng {
+class Node;
+class Scene;
+}  // namespace eng
+
+namespace eng::render {
+
+/// A decoded image shared by the back-ends. id is unique for the process, so caches of
+/// scaled copies and textures can key on it.
+struct Image {
+    SDL_Surface* surface = nullptr;  ///< ARGB8888, owned by the image cache
+    uint64_t id = 0;
+    bool opaque = false;  ///< every pixel has alpha 255
+};
+
+/// The image of a bare asset name, decoded once; nullptr (and one log line) when unreadable.
+const Image* loadImage(const std::string& file);
+/// The magenta and black checker drawn for images that cannot be read.
+const Image& placeholderImage();
+/// A fresh id for a surface made on the fly (label text).
+uint64_t newImageId();
+
+enum class DrawKind { Image, Placeholder, Text };
+
+/// One quad to draw: the node's content rectangle mapped into frame pixels.
+struct DrawItem {
+    DrawKind kind = DrawKind::Image;
+    const std::string* file = nullptr;  ///< Image: the file, owned by the node
+    const Label* label = nullptr;       ///< Text
+    int textPixels = 0;                 ///< Text: font size in frame pixels
+    /// Content space to frame pixels (origin top-left, y down).
+    Affine toPixels;
+    Size content;
+    /// Image corners in frame pixels: top-left, top-right, bottom-right, bottom-left.
+    Vec2 corner[4];
+    Color3B color;
+    uint8_t opacity = 255;
+    /// No rotation, skew or mirroring: the quad is an upright rectangle.
+    bool axisAligned = true;
+};
+
+/// Appends the visible drawable nodes of root (a scene, or any tree in design points) in
+/// drawing order, mapped into a frame of frameW x frameH pixels with the view's exact-fit
+/// scale. Skips nodes wholly outside the frame and fully transparent ones.
+void collectDrawItems(const Node* root, int frameW, int frameH, std::vector<DrawItem>& out);
+
+/// Pixel bounds of an axis-aligned item, snapped so that neighbouring quads meet exactly.
+SDL_Rect snappedRect(const DrawItem& item);
+
+/// Per-label resources, remade only when the label's revision or pixel size moves, and
+/// dropped when their label has not been drawn for a while.
+template <class Resource>
+class LabelCache {
+public:
+    struct Entry {
+        unsigned revision = 0;
+        int pixels = 0;
+        std::string text;
+        std::string font;
+        TextHAlign align = TextHAlign::Center;
+        Resource resource{};
+        uint64_t id = 0;
+        unsigned long long used = 0;
+    };
+
+    /// The entry for label at pixels; make(label, pixels) builds a resource when needed,
+    /// release(resource) frees a replaced one.
+    template <class Make, class Release>
+    Entry& get(const Label* label, int pixels, unsigned long long frame, Make make,
+               Release release) {
+        Entry& e = entries_[label];
+        // A new label may reuse a dead one's address, so the text is compared as well.
+        if (e.id == 0 || e.revision != label->revision() || e.pixels != pixels ||
+            e.text != label->getString() || e.font != label->getFontFile() ||
+            e.align != label->getHAlign()) {
+            if (e.id != 0) release(e.resource);
+            e.revision = label->revision();
+            e.pixels = pixels;
+            e.text = label->getString();
+            e.font = label->getFontFile();
+            e.align = label->getHAlign();
+            e.resource = make(label, pixels);
+            e.id = newImageId();
+        }
+        e.used = frame;
+        return e;
+    }
+
+    /// Frees the entries not used since frame - keep.
+    template <class Release>
+    void sweep(unsigned long long frame, unsigned long long keep, Release release) {
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            if (it->second.used + keep < frame) {
+                release(it->second.resource);
+                it = entries_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    template <class Release>
+    void clear(Release release) {
+        for (auto& entry : entries_) release(entry.second.resource);
+        entries_.clear();
+    }
+
+private:
+    std::unordered_map<const Label*, Entry> entries_;
+};
+
+/// The accelerated back-end over any SDL renderer: window is presented after each frame
+/// when given; without one (tests) the frame stays in the renderer's target texture.
+/// Takes ownership of renderer when owns is true.
+std::unique_ptr<Renderer> createGeometryRenderer(SDL_Renderer* renderer, SDL_Window* window,
+                                                 bool owns, int w, int h);
+
+}  // namespace eng::render

@@ -1,0 +1,197 @@
+// The accelerated back-end: every node is two textured triangles through an SDL_Renderer,
+// which handles any rotation or skew. The frame is drawn into a target texture so it can
+// still be read back for a screenshot after the window has been presented.
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/log.h"
+#include "engine/renderer.h"
+#include "engine/scene.h"
+#include "render_scene.h"
+#include "text.h"
+
+namespace eng::render {
+namespace {
+
+template <class Value>
+struct Used {
+    Value value{};
+    unsigned long long used = 0;
+};
+
+constexpr unsigned long long kKeepFrames = 120;
+constexpr unsigned long long kSweepEvery = 60;
+
+class GeometryRenderer final : public Renderer {
+public:
+    GeometryRenderer(SDL_Renderer* r, SDL_Window* window, bool owns, int w, int h)
+        : r_(r), window_(window), owns_(owns), w_(std::max(1, w)), h_(std::max(1, h)) {
+        canTarget_ = r_ && SDL_RenderTargetSupported(r_);
+    }
+
+    ~GeometryRenderer() override {
+        for (auto& e : textures_) SDL_DestroyTexture(e.second.value);
+        labels_.clear([](SDL_Texture* t) { SDL_DestroyTexture(t); });
+        if (frame_) SDL_DestroyTexture(frame_);
+        if (owns_ && r_) SDL_DestroyRenderer(r_);
+    }
+
+    void draw(const Scene* scene) override { drawWithOverlay(scene, nullptr); }
+
+    void drawWithOverlay(const Scene* scene, const Node* overlay) override {
+        if (!r_) return;
+        ++frameCount_;
+        if (window_) SDL_GetRendererOutputSize(r_, &w_, &h_);
+        bool toTexture = canTarget_ && ensureFrameTexture();
+        SDL_SetRenderTarget(r_, toTexture ? frame_ : nullptr);
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+        SDL_RenderClear(r_);
+        items_.clear();
+        collectDrawItems(scene, w_, h_, items_);
+        collectDrawItems(overlay, w_, h_, items_);
+        for (const DrawItem& item : items_) drawItem(item);
+        if (toTexture) {
+            SDL_SetRenderTarget(r_, nullptr);
+            if (window_) SDL_RenderCopy(r_, frame_, nullptr, nullptr);
+        }
+        if (window_) SDL_RenderPresent(r_);
+        else SDL_RenderFlush(r_);
+        if (frameCount_ % kSweepEvery == 0) sweep();
+    }
+
+    bool savePng(const std::string& path) override {
+        bool ok = false;
+        if (r_ && (frame_ || !window_)) {
+            if (frame_) SDL_SetRenderTarget(r_, frame_);
+            SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w_, h_, 32, SDL_PIXELFORMAT_ARGB8888);
+            if (shot && SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0) {
+                // The frame has no transparency of its own; keep the PNG opaque.
+                for (int y = 0; y < shot->h; ++y) {
+                    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(shot->pixels) + y * shot->pitch);
+                    for (int x = 0; x < shot->w; ++x) row[x] |= 0xFF000000u;
+                }
+                ok = IMG_SavePNG(shot, path.c_str()) == 0;
+            }
+            SDL_FreeSurface(shot);
+            if (frame_) SDL_SetRenderTarget(r_, nullptr);
+        }
+        if (!ok) log("RENDER: cannot write '%s'", path.c_str());
+        return ok;
+    }
+
+    int width() const override { return w_; }
+    int height() const override { return h_; }
+
+private:
+    bool ensureFrameTexture() {
+        int tw = 0, th = 0;
+        if (frame_ && SDL_QueryTexture(frame_, nullptr, nullptr, &tw, &th) == 0 && tw == w_ && th == h_) return true;
+        if (frame_) SDL_DestroyTexture(frame_);
+        frame_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w_, h_);
+        return frame_ != nullptr;
+    }
+
+    SDL_Texture* textureOf(const Image& image) {
+        auto& tex = textures_[image.id];
+        if (!tex.value) {
+            tex.value = SDL_CreateTextureFromSurface(r_, image.surface);
+            if (tex.value) {
+                SDL_SetTextureBlendMode(tex.value, SDL_BLENDMODE_BLEND);
+                SDL_SetTextureScaleMode(tex.value, SDL_ScaleModeLinear);
+            }
+        }
+        tex.used = frameCount_;
+        return tex.value;
+    }
+
+    void drawItem(const DrawItem& item) {
+        SDL_Texture* tex = nullptr;
+        Color3B tint = item.color;
+        if (item.kind == DrawKind::Text) {
+            auto& entry = labels_.get(
+                item.label, item.textPixels, frameCount_,
+                [this](const Label* l, int px) -> SDL_Texture* {
+                    SDL_Surface* s = text::renderWhite(l->getString(), l->getFontFile(), px, l->getHAlign());
+                    if (!s) return nullptr;
+                    SDL_Texture* t = SDL_CreateTextureFromSurface(r_, s);
+                    SDL_FreeSurface(s);
+                    if (t) {
+                        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+                        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+                    }
+                    return t;
+                },
+                [](SDL_Texture* t) {
+                    if (t) SDL_DestroyTexture(t);
+                });
+            tex = entry.resource;
+        } else {
+            const Image* image = item.kind == DrawKind::Image ? loadImage(*item.file) : nullptr;
+            if (!image) {
+                image = &placeholderImage();
+                tint = colors::kWhite;
+            }
+            tex = textureOf(*image);
+        }
+        if (!tex) return;
+        const SDL_Color c{tint.r, tint.g, tint.b, item.opacity};
+        const float u[4] = {0, 1, 1, 0}, v[4] = {0, 0, 1, 1};
+        SDL_Vertex vertices[4];
+        for (int k = 0; k < 4; ++k) vertices[k] = {{item.corner[k].x, item.corner[k].y}, c, {u[k], v[k]}};
+        static const int indices[6] = {0, 1, 2, 0, 2, 3};
+        SDL_RenderGeometry(r_, tex, vertices, 4, indices, 6);
+    }
+
+    void sweep() {
+        for (auto it = textures_.begin(); it != textures_.end();) {
+            if (it->second.used + kKeepFrames < frameCount_) {
+                SDL_DestroyTexture(it->second.value);
+                it = textures_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        labels_.sweep(frameCount_, kKeepFrames, [](SDL_Texture* t) {
+            if (t) SDL_DestroyTexture(t);
+        });
+    }
+
+    SDL_Renderer* r_;
+    SDL_Window* window_;
+    bool owns_;
+    int w_, h_;
+    bool canTarget_ = false;
+    SDL_Texture* frame_ = nullptr;
+    std::unordered_map<uint64_t, Used<SDL_Texture*>> textures_;
+    LabelCache<SDL_Texture*> labels_;
+    std::vector<DrawItem> items_;
+    unsigned long long frameCount_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Renderer> createGeometryRenderer(SDL_Renderer* renderer, SDL_Window* window, bool owns,
+                                                 int w, int h) {
+    return std::make_unique<GeometryRenderer>(renderer, window, owns, w, h);
+}
+
+}  // namespace eng::render
+
+namespace eng {
+
+std::unique_ptr<Renderer> Renderer::createForWindow(SDL_Window* window) {
+    SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
+                                                         SDL_RENDERER_TARGETTEXTURE);
+    if (!r) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!r) {
+        log("RENDER: cannot create a window renderer: %s", SDL_GetError());
+        return nullptr;
+    }
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(r, &w, &h);
+    return render::createGeometryRenderer(r, window, true, w, h);
+}
+
+}  // namespace eng

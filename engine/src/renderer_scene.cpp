@@ -1,0 +1,170 @@
+// The scene walk shared by the renderer back-ends, and the decoded-image cache.
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "engine/director.h"
+#include "engine/files.h"
+#include "engine/label.h"
+#include "engine/log.h"
+#include "engine/menu.h"
+#include "engine/scene.h"
+#include "engine/sprite.h"
+#include "render_scene.h"
+
+namespace eng::render {
+namespace {
+
+struct ImageCache {
+    std::string root;  // asset folder the names were resolved under
+    std::map<std::string, const Image*> byName;
+    std::map<std::string, Image> byPath;
+    std::set<std::string> warned;
+};
+
+ImageCache& imageCache() {
+    static ImageCache cache;
+    return cache;
+}
+
+bool allOpaque(const SDL_Surface* s) {
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if ((row[x] >> 24) != 0xFF) return false;
+    }
+    return true;
+}
+
+const Image* decode(const std::string& path) {
+    ImageCache& cache = imageCache();
+    auto found = cache.byPath.find(path);
+    if (found != cache.byPath.end()) return found->second.surface ? &found->second : nullptr;
+    Image& image = cache.byPath[path];
+    if (SDL_Surface* raw = IMG_Load(path.c_str())) {
+        image.surface = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(raw);
+    }
+    if (!image.surface) return nullptr;
+    image.id = newImageId();
+    image.opaque = allOpaque(image.surface);
+    return &image;
+}
+
+void emit(const Node* node, const Affine& m, int frameW, int frameH, std::vector<DrawItem>& out) {
+    if (node->getOpacity() == 0) return;
+    DrawItem item;
+    if (const auto* sprite = dynamic_cast<const Sprite*>(node)) {
+        item.kind = sprite->isImageValid() ? DrawKind::Image : DrawKind::Placeholder;
+        item.file = &sprite->getImage();
+    } else if (const auto* button = dynamic_cast<const ImageButton*>(node)) {
+        item.kind = DrawKind::Image;
+        item.file = &button->currentImage();
+    } else if (const auto* label = dynamic_cast<const Label*>(node)) {
+        if (label->getString().empty()) return;
+        item.kind = DrawKind::Text;
+        item.label = label;
+        // Text is made at the size it shows, so it stays sharp on any frame.
+        float scale = std::sqrt(m.c * m.c + m.d * m.d);
+        item.textPixels = std::clamp(static_cast<int>(std::lround(label->getFontSize() * scale)), 1, 1024);
+    } else {
+        return;  // scenes, layers and menus draw nothing themselves
+    }
+    item.content = node->getContentSize();
+    if (item.content.width <= 0 || item.content.height <= 0) return;
+    item.toPixels = m;
+    const float w = item.content.width, h = item.content.height;
+    item.corner[0] = m.apply({0, h});
+    item.corner[1] = m.apply({w, h});
+    item.corner[2] = m.apply({w, 0});
+    item.corner[3] = m.apply({0, 0});
+    float minX = item.corner[0].x, maxX = minX, minY = item.corner[0].y, maxY = minY;
+    for (const Vec2& p : item.corner) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    if (maxX <= 0 || maxY <= 0 || minX >= static_cast<float>(frameW) || minY >= static_cast<float>(frameH))
+        return;
+    const float eps = 1e-4f * (std::fabs(m.a) + std::fabs(m.d));
+    item.axisAligned = std::fabs(m.b) <= eps && std::fabs(m.c) <= eps && m.a > 0 && m.d < 0;
+    item.color = node->getColor();
+    item.opacity = node->getOpacity();
+    out.push_back(item);
+}
+
+void visit(const Node* node, const Affine& parent, int frameW, int frameH, std::vector<DrawItem>& out) {
+    if (!node->isVisible()) return;
+    const Affine m = parent * node->nodeToParentTransform();
+    const std::vector<Node*> children = node->getChildren();
+    size_t i = 0;
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) visit(children[i], m, frameW, frameH, out);
+    emit(node, m, frameW, frameH, out);
+    for (; i < children.size(); ++i) visit(children[i], m, frameW, frameH, out);
+}
+
+}  // namespace
+
+uint64_t newImageId() {
+    static uint64_t next = 1;
+    return ++next;
+}
+
+const Image* loadImage(const std::string& file) {
+    ImageCache& cache = imageCache();
+    const std::string& root = FileUtils::instance().assetRoot();
+    if (root != cache.root) {
+        cache.root = root;
+        cache.byName.clear();
+    }
+    auto found = cache.byName.find(file);
+    if (found != cache.byName.end()) return found->second;
+    const std::string path = FileUtils::instance().fullPathFor(file);
+    const Image* image = path.empty() ? nullptr : decode(path);
+    if (!image && cache.warned.insert(file).second) log("RENDER: cannot load image '%s'", file.c_str());
+    cache.byName.emplace(file, image);
+    return image;
+}
+
+const Image& placeholderImage() {
+    static Image image = [] {
+        Image im;
+        const int size = static_cast<int>(Sprite::kPlaceholderSize.width);
+        im.surface = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_ARGB8888);
+        const int check = 8;
+        for (int y = 0; y < size; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(im.surface->pixels) + y * im.surface->pitch);
+            for (int x = 0; x < size; ++x) row[x] = ((x / check + y / check) % 2) ? 0xFF000000u : 0xFFFF00FFu;
+        }
+        im.id = newImageId();
+        im.opaque = true;
+        return im;
+    }();
+    return image;
+}
+
+void collectDrawItems(const Node* root, int frameW, int frameH, std::vector<DrawItem>& out) {
+    if (!root) return;
+    Size design{768, 1024};
+    if (const View* view = Director::instance().getView()) design = view->getDesignSize();
+    // Design points (y up) to frame pixels (y down), each axis stretched on its own.
+    Affine toFrame;
+    toFrame.a = design.width > 0 ? static_cast<float>(frameW) / design.width : 1;
+    toFrame.d = design.height > 0 ? -static_cast<float>(frameH) / design.height : -1;
+    toFrame.ty = static_cast<float>(frameH);
+    visit(root, toFrame, frameW, frameH, out);
+}
+
+SDL_Rect snappedRect(const DrawItem& item) {
+    const int left = static_cast<int>(std::lround(item.corner[0].x));
+    const int top = static_cast<int>(std::lround(item.corner[0].y));
+    const int right = static_cast<int>(std::lround(item.corner[2].x));
+    const int bottom = static_cast<int>(std::lround(item.corner[2].y));
+    return {left, top, right - left, bottom - top};
+}
+
+}  // namespace eng::render

@@ -1,0 +1,340 @@
+// The software back-end: an off-screen 32-bit surface. Upright quads (nearly everything the
+// game draws) are blits of copies scaled and tinted once per size and colour; rotated or
+// skewed ones go through SDL's software renderer as textured triangles.
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/log.h"
+#include "engine/renderer.h"
+#include "engine/scene.h"
+#include "render_scene.h"
+#include "text.h"
+
+namespace eng {
+namespace {
+
+using render::DrawItem;
+using render::DrawKind;
+
+struct Source {
+    SDL_Surface* surface = nullptr;  // ARGB8888
+    uint64_t id = 0;
+    bool opaque = false;
+    Color3B tint;
+};
+
+// A copy of source scaled to w x h and tinted; only the window at (x, y) of size cw x ch of
+// it is kept (the whole copy unless it would be larger than the frame).
+struct PreparedKey {
+    uint64_t source;
+    int w, h;
+    int x, y, cw, ch;
+    uint32_t rgba;
+    bool operator==(const PreparedKey& o) const {
+        return source == o.source && w == o.w && h == o.h && x == o.x && y == o.y && cw == o.cw &&
+               ch == o.ch && rgba == o.rgba;
+    }
+};
+
+struct PreparedKeyHash {
+    size_t operator()(const PreparedKey& k) const {
+        uint64_t x = k.source * 0x9E3779B97F4A7C15ull;
+        x ^= (static_cast<uint64_t>(static_cast<uint32_t>(k.w)) << 32 | static_cast<uint32_t>(k.h)) + 0x7F4A7C15ull + (x << 6) + (x >> 2);
+        x ^= (static_cast<uint64_t>(static_cast<uint32_t>(k.x)) << 32 | static_cast<uint32_t>(k.y)) + (x << 6) + (x >> 2);
+        x ^= (static_cast<uint64_t>(static_cast<uint32_t>(k.cw)) << 32 | static_cast<uint32_t>(k.ch)) + (x << 6) + (x >> 2);
+        x ^= k.rgba + 0x9E3779B9ull + (x << 6) + (x >> 2);
+        return static_cast<size_t>(x);
+    }
+};
+
+template <class Value>
+struct Used {
+    Value value{};
+    unsigned long long used = 0;
+};
+
+// Frames an unused cached copy survives, and how often the caches are swept.
+constexpr unsigned long long kKeepFrames = 120;
+constexpr unsigned long long kSweepEvery = 60;
+
+void tintInPlace(SDL_Surface* s, Color3B c, uint8_t alpha, bool withAlpha) {
+    if (c == colors::kWhite && alpha == 255) return;
+    uint8_t r[256], g[256], b[256], a[256];
+    for (int v = 0; v < 256; ++v) {
+        r[v] = static_cast<uint8_t>((v * c.r + 127) / 255);
+        g[v] = static_cast<uint8_t>((v * c.g + 127) / 255);
+        b[v] = static_cast<uint8_t>((v * c.b + 127) / 255);
+        a[v] = static_cast<uint8_t>(withAlpha ? (v * alpha + 127) / 255 : 255);
+    }
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            uint32_t p = row[x];
+            row[x] = static_cast<uint32_t>(a[p >> 24]) << 24 | static_cast<uint32_t>(r[(p >> 16) & 0xFF]) << 16 |
+                     static_cast<uint32_t>(g[(p >> 8) & 0xFF]) << 8 | b[p & 0xFF];
+        }
+    }
+}
+
+// Bilinear scaling of src (ARGB8888) to w x h, keeping only the window (x0, y0, cw, ch) of
+// the result. Colours are weighted by alpha so transparent pixels do not darken edges.
+SDL_Surface* scaleWindow(const SDL_Surface* src, int w, int h, int x0, int y0, int cw, int ch) {
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, cw, ch, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!out) return nullptr;
+    const float fx = static_cast<float>(src->w) / static_cast<float>(w);
+    const float fy = static_cast<float>(src->h) / static_cast<float>(h);
+    auto srcRow = [src](int y) {
+        return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(src->pixels) + y * src->pitch);
+    };
+    std::vector<int> xa(static_cast<size_t>(cw)), xb(static_cast<size_t>(cw));
+    std::vector<float> xt(static_cast<size_t>(cw));
+    for (int i = 0; i < cw; ++i) {
+        float u = std::clamp((static_cast<float>(x0 + i) + 0.5f) * fx - 0.5f, 0.0f, static_cast<float>(src->w - 1));
+        xa[static_cast<size_t>(i)] = static_cast<int>(u);
+        xb[static_cast<size_t>(i)] = std::min(xa[static_cast<size_t>(i)] + 1, src->w - 1);
+        xt[static_cast<size_t>(i)] = u - static_cast<float>(xa[static_cast<size_t>(i)]);
+    }
+    for (int j = 0; j < ch; ++j) {
+        float v = std::clamp((static_cast<float>(y0 + j) + 0.5f) * fy - 0.5f, 0.0f, static_cast<float>(src->h - 1));
+        const int ya = static_cast<int>(v), yb = std::min(ya + 1, src->h - 1);
+        const float yt = v - static_cast<float>(ya);
+        const uint32_t* ra = srcRow(ya);
+        const uint32_t* rb = srcRow(yb);
+        auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + j * out->pitch);
+        for (int i = 0; i < cw; ++i) {
+            const size_t k = static_cast<size_t>(i);
+            const uint32_t p[4] = {ra[xa[k]], ra[xb[k]], rb[xa[k]], rb[xb[k]]};
+            const float wgt[4] = {(1 - xt[k]) * (1 - yt), xt[k] * (1 - yt), (1 - xt[k]) * yt, xt[k] * yt};
+            if (p[0] == p[1] && p[0] == p[2] && p[0] == p[3]) {  // flat areas: most of any image
+                dst[i] = p[0];
+                continue;
+            }
+            float a = 0, r = 0, g = 0, b = 0;
+            for (int q = 0; q < 4; ++q) {
+                const float wa = wgt[q] * static_cast<float>(p[q] >> 24);
+                a += wa;
+                r += wa * static_cast<float>((p[q] >> 16) & 0xFF);
+                g += wa * static_cast<float>((p[q] >> 8) & 0xFF);
+                b += wa * static_cast<float>(p[q] & 0xFF);
+            }
+            if (a <= 0) {
+                dst[i] = p[0] & 0x00FFFFFFu;
+                continue;
+            }
+            auto channel = [](float c) { return static_cast<uint32_t>(std::min(255.0f, c + 0.5f)); };
+            dst[i] = channel(a) << 24 | channel(r / a) << 16 | channel(g / a) << 8 | channel(b / a);
+        }
+    }
+    return out;
+}
+
+// src (32-bit, no alpha) over dst at one opacity, each byte rounded exactly:
+// (s*a + d*(255-a)) / 255. SDL's own surface-alpha blit is several times slower.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("O3")))
+#endif
+void blendUniform(const SDL_Surface* src, SDL_Surface* dst, int x, int y, uint8_t alpha) {
+    const SDL_Rect frame{0, 0, dst->w, dst->h};
+    const SDL_Rect want{x, y, src->w, src->h};
+    SDL_Rect shown;
+    if (!SDL_IntersectRect(&want, &frame, &shown)) return;
+    // Sums stay below 65536, so 16-bit lanes suffice (and vectorise twice as wide).
+    const uint16_t a = alpha, na = static_cast<uint16_t>(255 - alpha);
+    const size_t bytes = static_cast<size_t>(shown.w) * 4;
+    for (int row = 0; row < shown.h; ++row) {
+        const uint8_t* s = static_cast<const uint8_t*>(src->pixels) + (shown.y - y + row) * src->pitch + (shown.x - x) * 4;
+        uint8_t* d = static_cast<uint8_t*>(dst->pixels) + (shown.y + row) * dst->pitch + shown.x * 4;
+        for (size_t i = 0; i < bytes; ++i) {
+            const auto t = static_cast<uint16_t>(s[i] * a + d[i] * na + 128);
+            d[i] = static_cast<uint8_t>((t + (t >> 8)) >> 8);
+        }
+    }
+}
+
+class SoftwareRenderer final : public Renderer {
+public:
+    SoftwareRenderer(int w, int h) {
+        // No alpha channel in the frame: opaque copies then blit as plain memory copies.
+        target_ = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32, SDL_PIXELFORMAT_RGB888);
+        if (!target_) log("RENDER: cannot make a %dx%d frame: %s", w, h, SDL_GetError());
+        else SDL_FillRect(target_, nullptr, SDL_MapRGB(target_->format, 0, 0, 0));
+    }
+
+    ~SoftwareRenderer() override {
+        for (auto& e : prepared_) SDL_FreeSurface(e.second.value);
+        for (auto& e : textures_) SDL_DestroyTexture(e.second.value);
+        labels_.clear([](SDL_Surface* s) { SDL_FreeSurface(s); });
+        if (geometry_) SDL_DestroyRenderer(geometry_);
+        SDL_FreeSurface(target_);
+    }
+
+    void draw(const Scene* scene) override { drawWithOverlay(scene, nullptr); }
+
+    void drawWithOverlay(const Scene* scene, const Node* overlay) override {
+        if (!target_) return;
+        ++frame_;
+        items_.clear();
+        render::collectDrawItems(scene, target_->w, target_->h, items_);
+        render::collectDrawItems(overlay, target_->w, target_->h, items_);
+        if (!coversFrame(items_)) SDL_FillRect(target_, nullptr, SDL_MapRGB(target_->format, 0, 0, 0));
+        for (const DrawItem& item : items_) {
+            Source src = sourceFor(item);
+            if (!src.surface) continue;
+            if (item.axisAligned) blit(item, src);
+            else drawTriangles(item, src);
+        }
+        if (frame_ % kSweepEvery == 0) sweep();
+    }
+
+    bool savePng(const std::string& path) override {
+        if (!target_ || IMG_SavePNG(target_, path.c_str()) != 0) {
+            log("RENDER: cannot write '%s'", path.c_str());
+            return false;
+        }
+        return true;
+    }
+
+    int width() const override { return target_ ? target_->w : 0; }
+    int height() const override { return target_ ? target_->h : 0; }
+
+private:
+    // Whether the first quad paints every pixel opaquely (a backdrop), making the clear moot.
+    bool coversFrame(const std::vector<DrawItem>& items) const {
+        if (items.empty()) return false;
+        const DrawItem& first = items.front();
+        if (!first.axisAligned || first.kind != DrawKind::Image || first.opacity != 255) return false;
+        const render::Image* image = render::loadImage(*first.file);
+        if (!image || !image->opaque) return false;
+        const SDL_Rect at = render::snappedRect(first);
+        return at.x <= 0 && at.y <= 0 && at.x + at.w >= target_->w && at.y + at.h >= target_->h;
+    }
+
+    Source sourceFor(const DrawItem& item) {
+        if (item.kind == DrawKind::Text) {
+            auto& entry = labels_.get(
+                item.label, item.textPixels, frame_,
+                [](const Label* l, int px) {
+                    return text::renderWhite(l->getString(), l->getFontFile(), px, l->getHAlign());
+                },
+                [](SDL_Surface* s) { SDL_FreeSurface(s); });
+            return {entry.resource, entry.id, false, item.color};
+        }
+        const render::Image* image = item.kind == DrawKind::Image ? render::loadImage(*item.file) : nullptr;
+        // The placeholder keeps its own colours so that it stays visible on any tint.
+        if (!image) return {render::placeholderImage().surface, render::placeholderImage().id, true, colors::kWhite};
+        return {image->surface, image->id, image->opaque, item.color};
+    }
+
+    void blit(const DrawItem& item, const Source& src) {
+        SDL_Rect at = render::snappedRect(item);
+        if (at.w <= 0 || at.h <= 0) return;
+        // A copy larger than the frame (a stretched backdrop) keeps only what shows.
+        SDL_Rect window{0, 0, at.w, at.h};
+        if (static_cast<long long>(at.w) * at.h > static_cast<long long>(target_->w) * target_->h) {
+            const SDL_Rect frame{0, 0, target_->w, target_->h};
+            SDL_Rect shown;
+            if (!SDL_IntersectRect(&at, &frame, &shown)) return;
+            window = {shown.x - at.x, shown.y - at.y, shown.w, shown.h};
+        }
+        SDL_Surface* copy = prepared(src, at.w, at.h, window, item.opacity);
+        SDL_Rect to{at.x + window.x, at.y + window.y, window.w, window.h};
+        if (!copy) return;
+        if (src.opaque && item.opacity < 255) blendUniform(copy, target_, to.x, to.y, item.opacity);
+        else SDL_BlitSurface(copy, nullptr, target_, &to);
+    }
+
+    SDL_Surface* prepared(const Source& src, int w, int h, const SDL_Rect& window, uint8_t opacity) {
+        const uint32_t rgba = static_cast<uint32_t>(src.tint.r) << 24 | static_cast<uint32_t>(src.tint.g) << 16 |
+                              static_cast<uint32_t>(src.tint.b) << 8 | opacity;
+        const PreparedKey key{src.id, w, h, window.x, window.y, window.w, window.h, rgba};
+        auto found = prepared_.find(key);
+        if (found != prepared_.end()) {
+            found->second.used = frame_;
+            return found->second.value;
+        }
+        SDL_Surface* scaled = scaleWindow(src.surface, w, h, window.x, window.y, window.w, window.h);
+        if (!scaled) return nullptr;
+        SDL_Surface* result = scaled;
+        if (src.opaque) {
+            // Opaque images lose their alpha channel and carry the opacity as a surface
+            // alpha, which SDL blends much faster than per-pixel alpha.
+            tintInPlace(scaled, src.tint, 255, false);
+            result = SDL_ConvertSurfaceFormat(scaled, SDL_PIXELFORMAT_RGB888, 0);
+            SDL_FreeSurface(scaled);
+            if (!result) return nullptr;
+            SDL_SetSurfaceAlphaMod(result, opacity);
+            SDL_SetSurfaceBlendMode(result, opacity == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        } else {
+            tintInPlace(scaled, src.tint, opacity, true);
+            SDL_SetSurfaceBlendMode(scaled, SDL_BLENDMODE_BLEND);
+        }
+        prepared_.emplace(key, Used<SDL_Surface*>{result, frame_});
+        return result;
+    }
+
+    void drawTriangles(const DrawItem& item, const Source& src) {
+        if (!geometry_) {
+            geometry_ = SDL_CreateSoftwareRenderer(target_);
+            if (!geometry_) {
+                log("RENDER: no software renderer: %s", SDL_GetError());
+                return;
+            }
+        }
+        auto& tex = textures_[src.id];
+        if (!tex.value) {
+            tex.value = SDL_CreateTextureFromSurface(geometry_, src.surface);
+            if (!tex.value) return;
+            SDL_SetTextureBlendMode(tex.value, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(tex.value, SDL_ScaleModeLinear);
+        }
+        tex.used = frame_;
+        const SDL_Color c{src.tint.r, src.tint.g, src.tint.b, item.opacity};
+        const float u[4] = {0, 1, 1, 0}, v[4] = {0, 0, 1, 1};
+        SDL_Vertex vertices[4];
+        for (int k = 0; k < 4; ++k) vertices[k] = {{item.corner[k].x, item.corner[k].y}, c, {u[k], v[k]}};
+        static const int indices[6] = {0, 1, 2, 0, 2, 3};
+        SDL_RenderGeometry(geometry_, tex.value, vertices, 4, indices, 6);
+        // Blits that follow go straight to the surface, so the triangles must land first.
+        SDL_RenderFlush(geometry_);
+    }
+
+    void sweep() {
+        for (auto it = prepared_.begin(); it != prepared_.end();) {
+            if (it->second.used + kKeepFrames < frame_) {
+                SDL_FreeSurface(it->second.value);
+                it = prepared_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = textures_.begin(); it != textures_.end();) {
+            if (it->second.used + kKeepFrames < frame_) {
+                SDL_DestroyTexture(it->second.value);
+                it = textures_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        labels_.sweep(frame_, kKeepFrames, [](SDL_Surface* s) { SDL_FreeSurface(s); });
+    }
+
+    SDL_Surface* target_ = nullptr;
+    SDL_Renderer* geometry_ = nullptr;
+    std::unordered_map<PreparedKey, Used<SDL_Surface*>, PreparedKeyHash> prepared_;
+    std::unordered_map<uint64_t, Used<SDL_Texture*>> textures_;
+    render::LabelCache<SDL_Surface*> labels_;
+    std::vector<DrawItem> items_;
+    unsigned long long frame_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Renderer> Renderer::createSoftware(int w, int h) {
+    return std::make_unique<SoftwareRenderer>(w, h);
+}
+
+}  // namespace eng

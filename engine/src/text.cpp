@@ -1,0 +1,465 @@
+// Text layout over SDL_ttf + HarfBuzz. The bidi handling is deliberately small: a line is
+// right to left when its first strong character is; neutrals take the direction of the strong
+// characters around them (else the line's); digits always read left to right; runs are then
+// reordered by level. That is enough for whole-line Arabic with Latin words or numbers in it.
+#include "text.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "engine/files.h"
+#include "engine/log.h"
+
+namespace eng::text {
+namespace {
+
+// Tried in this order for a glyph the label's font lacks; the first also stands in for a
+// label font that cannot be opened.
+constexpr const char* kFallbackFiles[] = {
+    "NotoSans-Regular.ttf",        "NotoSansArabic-Regular.ttf", "NotoSansDevanagari-Regular.ttf",
+    "NotoSansCJK-Regular.ttc",     "NotoSansHebrew-Regular.ttf", "NotoSansThai-Regular.ttf",
+};
+constexpr const char* kSystemFontDirs[] = {
+    "/usr/share/fonts/truetype/noto/",
+    "/usr/share/fonts/opentype/noto/",
+};
+
+bool fileReadable(const std::string& path) {
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    if (!rw) return false;
+    SDL_RWclose(rw);
+    return true;
+}
+
+class FontCache {
+public:
+    static FontCache& instance() {
+        static FontCache cache;
+        return cache;
+    }
+
+    /// The label's font at px, or the first fallback when it cannot be opened.
+    TTF_Font* primary(const std::string& fontFile, int px) {
+        if (!ready()) return nullptr;
+        refreshForRoot();
+        auto found = primaryPaths_.find(fontFile);
+        if (found == primaryPaths_.end())
+            found = primaryPaths_.emplace(fontFile, FileUtils::instance().fullPathFor(fontFile)).first;
+        TTF_Font* font = found->second.empty() ? nullptr : open(found->second, px);
+        if (font) return font;
+        if (warned_.insert(fontFile).second)
+            log("TEXT: cannot open font '%s', using fallback", fontFile.c_str());
+        const auto& backups = fallbacks(px);
+        return backups.empty() ? nullptr : backups.front();
+    }
+
+    /// The fallback fonts that could be opened at px, in search order.
+    const std::vector<TTF_Font*>& fallbacks(int px) {
+        refreshForRoot();
+        auto found = fallbackFonts_.find(px);
+        if (found != fallbackFonts_.end()) return found->second;
+        std::vector<TTF_Font*> fonts;
+        for (const std::string& path : fallbackPaths_)
+            if (TTF_Font* font = open(path, px)) fonts.push_back(font);
+        return fallbackFonts_.emplace(px, std::move(fonts)).first->second;
+    }
+
+    void closeAll() {
+        for (auto& entry : fonts_)
+            if (entry.second) TTF_CloseFont(entry.second);
+        fonts_.clear();
+        fallbackFonts_.clear();
+        primaryPaths_.clear();
+        fallbackRoot_.clear();
+        fallbackResolved_ = false;
+    }
+
+private:
+    bool ready() {
+        if (!initTried_) {
+            initTried_ = true;
+            initOk_ = TTF_WasInit() > 0 || TTF_Init() == 0;
+            if (!initOk_) log("TEXT: cannot start the font library: %s", TTF_GetError());
+        }
+        return initOk_;
+    }
+
+    // Paths depend on the asset folder (its fonts/fallback/ comes first), so a new folder
+    // means looking again.
+    void refreshForRoot() {
+        const std::string& root = FileUtils::instance().assetRoot();
+        if (fallbackResolved_ && root == fallbackRoot_) return;
+        fallbackResolved_ = true;
+        fallbackRoot_ = root;
+        fallbackFonts_.clear();
+        primaryPaths_.clear();
+        fallbackPaths_.clear();
+        for (const char* file : kFallbackFiles) {
+            std::string path = FileUtils::instance().fullPathFor(std::string("fonts/fallback/") + file);
+            for (const char* dir : kSystemFontDirs) {
+                if (!path.empty()) break;
+                if (fileReadable(std::string(dir) + file)) path = std::string(dir) + file;
+            }
+            if (!path.empty()) fallbackPaths_.push_back(path);
+        }
+    }
+
+    TTF_Font* open(const std::string& path, int px) {
+        auto key = std::make_pair(path, px);
+        auto found = fonts_.find(key);
+        if (found != fonts_.end()) return found->second;
+        TTF_Font* font = TTF_OpenFont(path.c_str(), px);  // a failure is remembered too
+        fonts_.emplace(key, font);
+        return font;
+    }
+
+    std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
+    std::map<std::string, std::string> primaryPaths_;
+    std::set<std::string> warned_;
+    std::string fallbackRoot_;
+    bool fallbackResolved_ = false;
+    std::vector<std::string> fallbackPaths_;
+    std::map<int, std::vector<TTF_Font*>> fallbackFonts_;
+    bool initTried_ = false;
+    bool initOk_ = false;
+};
+
+// ---- characters -------------------------------------------------------------------------
+
+enum class Kind { Neutral, Ltr, Rtl, Digit };
+
+struct CharClass {
+    Kind kind;
+    const char* script;  // ISO 15924 tag for shaping; nullptr: take the neighbours'
+};
+
+bool inRange(uint32_t cp, uint32_t lo, uint32_t hi) { return cp >= lo && cp <= hi; }
+
+CharClass classify(uint32_t cp) {
+    if (cp < 0x80) {
+        if ((cp | 0x20) >= 'a' && (cp | 0x20) <= 'z') return {Kind::Ltr, "Latn"};
+        if (cp >= '0' && cp <= '9') return {Kind::Digit, nullptr};
+        return {Kind::Neutral, nullptr};
+    }
+    if (inRange(cp, 0x00C0, 0x024F) && cp != 0xD7 && cp != 0xF7) return {Kind::Ltr, "Latn"};
+    if (inRange(cp, 0x1E00, 0x1EFF)) return {Kind::Ltr, "Latn"};
+    if (inRange(cp, 0x0370, 0x03FF)) return {Kind::Ltr, "Grek"};
+    if (inRange(cp, 0x0400, 0x052F)) return {Kind::Ltr, "Cyrl"};
+    if (inRange(cp, 0x0590, 0x05FF)) return {Kind::Rtl, "Hebr"};
+    if (inRange(cp, 0x0660, 0x0669) || inRange(cp, 0x06F0, 0x06F9)) return {Kind::Digit, nullptr};
+    if (inRange(cp, 0x064B, 0x065F) || cp == 0x0670) return {Kind::Neutral, nullptr};  // marks
+    if (inRange(cp, 0x0600, 0x06FF) || inRange(cp, 0x0750, 0x077F) || inRange(cp, 0x08A0, 0x08FF) ||
+        inRange(cp, 0xFB50, 0xFDFF) || inRange(cp, 0xFE70, 0xFEFF))
+        return {Kind::Rtl, "Arab"};
+    if (inRange(cp, 0x0900, 0x097F) || inRange(cp, 0xA8E0, 0xA8FF)) return {Kind::Ltr, "Deva"};
+    if (inRange(cp, 0x0E00, 0x0E7F)) return {Kind::Ltr, "Thai"};
+    if (inRange(cp, 0x1100, 0x11FF) || inRange(cp, 0x3130, 0x318F) || inRange(cp, 0xAC00, 0xD7AF))
+        return {Kind::Ltr, "Hang"};
+    // Kana and ideographs share one run: one font covers them and nothing shapes across.
+    if (inRange(cp, 0x3040, 0x30FF) || inRange(cp, 0x31F0, 0x31FF) || inRange(cp, 0x3400, 0x4DBF) ||
+        inRange(cp, 0x4E00, 0x9FFF) || inRange(cp, 0xF900, 0xFAFF))
+        return {Kind::Ltr, "Hani"};
+    if (inRange(cp, 0x0080, 0x00BF) || inRange(cp, 0x0300, 0x036F) || inRange(cp, 0x2000, 0x2BFF) ||
+        inRange(cp, 0x3000, 0x303F) || inRange(cp, 0xFF00, 0xFFEF) || cp == 0xD7 || cp == 0xF7)
+        return {Kind::Neutral, nullptr};
+    return {Kind::Ltr, nullptr};
+}
+
+// Joiners and marks stay with the glyph before them even if that font does not list them.
+bool bindsToPrevious(uint32_t cp) {
+    return inRange(cp, 0x200B, 0x200F) || inRange(cp, 0x0300, 0x036F) || cp == 0xFE0F;
+}
+
+std::vector<uint32_t> decodeUtf8(const std::string& s) {
+    std::vector<uint32_t> out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        uint32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
+        bool ok = extra >= 0 && i + static_cast<size_t>(extra) < s.size();
+        for (int k = 1; ok && k <= extra; ++k) {
+            auto cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+            if ((cc >> 6) != 2) ok = false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (!ok || cp > 0x10FFFF || inRange(cp, 0xD800, 0xDFFF)) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return out;
+}
+
+void appendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// ---- layout -----------------------------------------------------------------------------
+
+struct Run {
+    TTF_Font* font = nullptr;
+    const char* script = "Zyyy";
+    int level = 0;  // odd: shaped right to left
+    std::string utf8;
+    int x = 0;
+    int width = 0;
+};
+
+struct Line {
+    std::vector<Run> runs;  // in visual order, left to right
+    int width = 0;
+    int height = 0;
+    int ascent = 0;
+};
+
+struct Layout {
+    std::vector<Line> lines;
+    int width = 0;
+    int height = 0;
+};
+
+void shapeAs(TTF_Font* font, const Run& run) {
+    TTF_SetFontScriptName(font, run.script);
+    TTF_SetFontDirection(font, (run.level & 1) ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+}
+
+TTF_Font* fontFor(uint32_t cp, bool weak, TTF_Font* previous, TTF_Font* primary,
+                  const std::vector<TTF_Font*>& fallbacks) {
+    if (previous && (weak || bindsToPrevious(cp)) &&
+        (bindsToPrevious(cp) || TTF_GlyphIsProvided32(previous, cp)))
+        return previous;
+    if (TTF_GlyphIsProvided32(primary, cp)) return primary;
+    for (TTF_Font* font : fallbacks)
+        if (TTF_GlyphIsProvided32(font, cp)) return font;
+    return previous ? previous : primary;
+}
+
+// Embedding level of every character (0/1 for a left-to-right/right-to-left line, one more
+// for text running against the line).
+std::vector<int> resolveLevels(const std::vector<uint32_t>& cps, const std::vector<CharClass>& cls) {
+    bool lineRtl = false;
+    for (const CharClass& c : cls) {
+        if (c.kind == Kind::Ltr || c.kind == Kind::Rtl) {
+            lineRtl = c.kind == Kind::Rtl;
+            break;
+        }
+    }
+    const size_t n = cps.size();
+    // Direction each character counts as for its neutral neighbours: digits count as the
+    // strong text before them (so numbers inside Arabic stay inside it).
+    std::vector<int> dir(n, 0);  // -1 rtl, +1 ltr, 0 neutral
+    int lastStrong = lineRtl ? -1 : +1;
+    for (size_t i = 0; i < n; ++i) {
+        if (cls[i].kind == Kind::Ltr) lastStrong = dir[i] = +1;
+        else if (cls[i].kind == Kind::Rtl) lastStrong = dir[i] = -1;
+        else if (cls[i].kind == Kind::Digit) dir[i] = lastStrong;
+    }
+    std::vector<int> levels(n, 0);
+    const int base = lineRtl ? 1 : 0;
+    for (size_t i = 0; i < n; ++i) {
+        int d = dir[i];
+        if (cls[i].kind == Kind::Neutral) {
+            int before = lineRtl ? -1 : +1, after = before;
+            for (size_t k = i; k-- > 0;)
+                if (dir[k] != 0 && cls[k].kind != Kind::Neutral) { before = dir[k]; break; }
+            for (size_t k = i + 1; k < n; ++k)
+                if (dir[k] != 0 && cls[k].kind != Kind::Neutral) { after = dir[k]; break; }
+            d = before == after ? before : (lineRtl ? -1 : +1);
+        }
+        if (cls[i].kind == Kind::Digit) levels[i] = (base == 1 || d < 0) ? 2 : 0;
+        else if (d < 0) levels[i] = 1;
+        else levels[i] = base == 1 ? 2 : 0;
+    }
+    return levels;
+}
+
+// Reverses every stretch of runs at each level from the highest down to the lowest odd one.
+void reorderRuns(std::vector<Run>& runs) {
+    int highest = 0, lowestOdd = 99;
+    for (const Run& r : runs) {
+        highest = std::max(highest, r.level);
+        if (r.level & 1) lowestOdd = std::min(lowestOdd, r.level);
+    }
+    for (int level = highest; level >= lowestOdd && level > 0; --level) {
+        size_t i = 0;
+        while (i < runs.size()) {
+            if (runs[i].level < level) { ++i; continue; }
+            size_t j = i;
+            while (j < runs.size() && runs[j].level >= level) ++j;
+            std::reverse(runs.begin() + static_cast<long>(i), runs.begin() + static_cast<long>(j));
+            i = j;
+        }
+    }
+}
+
+Line layoutLine(const std::string& textLine, TTF_Font* primary, const std::vector<TTF_Font*>& fallbacks) {
+    Line line;
+    std::vector<uint32_t> cps = decodeUtf8(textLine);
+    std::vector<CharClass> cls;
+    cls.reserve(cps.size());
+    for (uint32_t cp : cps) cls.push_back(classify(cp));
+    std::vector<int> levels = resolveLevels(cps, cls);
+
+    // Scripts of neutrals and digits come from the text before them, or else after them.
+    std::vector<const char*> scripts(cps.size(), nullptr);
+    const char* current = nullptr;
+    for (size_t i = 0; i < cps.size(); ++i) scripts[i] = current = cls[i].script ? cls[i].script : current;
+    current = "Zyyy";
+    for (size_t i = cps.size(); i-- > 0;) {
+        if (cls[i].script) current = cls[i].script;
+        else if (!scripts[i]) scripts[i] = current;
+    }
+
+    TTF_Font* previous = nullptr;
+    for (size_t i = 0; i < cps.size(); ++i) {
+        bool weak = cls[i].kind == Kind::Neutral || cls[i].kind == Kind::Digit;
+        TTF_Font* font = fontFor(cps[i], weak, previous, primary, fallbacks);
+        previous = font;
+        if (line.runs.empty() || line.runs.back().font != font || line.runs.back().level != levels[i] ||
+            std::string(line.runs.back().script) != scripts[i]) {
+            Run run;
+            run.font = font;
+            run.script = scripts[i];
+            run.level = levels[i];
+            line.runs.push_back(std::move(run));
+        }
+        appendUtf8(line.runs.back().utf8, cps[i]);
+    }
+    reorderRuns(line.runs);
+
+    line.height = TTF_FontLineSkip(primary);
+    line.ascent = TTF_FontAscent(primary);
+    for (Run& run : line.runs) {
+        shapeAs(run.font, run);
+        int w = 0, h = 0;
+        if (TTF_SizeUTF8(run.font, run.utf8.c_str(), &w, &h) != 0) w = 0;
+        run.x = line.width;
+        run.width = w;
+        line.width += w;
+        line.height = std::max(line.height, TTF_FontLineSkip(run.font));
+        line.ascent = std::max(line.ascent, TTF_FontAscent(run.font));
+    }
+    return line;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines(1);
+    for (char c : text) {
+        if (c == '\n') lines.emplace_back();
+        else if (c != '\r') lines.back() += c;
+    }
+    return lines;
+}
+
+bool layoutText(const std::string& text, const std::string& fontFile, int px, Layout& out) {
+    FontCache& cache = FontCache::instance();
+    TTF_Font* primary = cache.primary(fontFile, px);
+    if (!primary) return false;
+    const std::vector<TTF_Font*>& fallbacks = cache.fallbacks(px);
+    for (const std::string& s : splitLines(text)) {
+        out.lines.push_back(layoutLine(s, primary, fallbacks));
+        out.width = std::max(out.width, out.lines.back().width);
+        out.height += out.lines.back().height;
+    }
+    return true;
+}
+
+int clampPixels(float size) { return std::max(1, static_cast<int>(std::lround(size))); }
+
+}  // namespace
+
+Size measurePixels(const std::string& text, const std::string& fontFile, int pixelSize) {
+    Layout layout;
+    pixelSize = std::max(1, pixelSize);
+    if (!layoutText(text, fontFile, pixelSize, layout)) {
+        // No font at all: a rough box so layouts that depend on sizes still behave.
+        size_t widest = 0;
+        std::vector<std::string> lines = splitLines(text);
+        for (const std::string& s : lines) widest = std::max(widest, decodeUtf8(s).size());
+        return {static_cast<float>(widest) * pixelSize * 0.5f,
+                static_cast<float>(lines.size()) * pixelSize * 1.2f};
+    }
+    return {static_cast<float>(layout.width), static_cast<float>(layout.height)};
+}
+
+SDL_Surface* renderWhite(const std::string& text, const std::string& fontFile, int pixelSize,
+                         TextHAlign align) {
+    Layout layout;
+    if (!layoutText(text, fontFile, std::max(1, pixelSize), layout) || layout.width <= 0 ||
+        layout.height <= 0)
+        return nullptr;
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, layout.width, layout.height, 32,
+                                                         SDL_PIXELFORMAT_ARGB8888);
+    if (!target) return nullptr;
+    // Transparent white underneath, so blending glyph edges in keeps them white.
+    SDL_FillRect(target, nullptr, SDL_MapRGBA(target->format, 255, 255, 255, 0));
+    const SDL_Color white{255, 255, 255, 255};
+    int top = 0;
+    for (const Line& line : layout.lines) {
+        int left = align == TextHAlign::Left     ? 0
+                   : align == TextHAlign::Right ? layout.width - line.width
+                                                : (layout.width - line.width) / 2;
+        for (const Run& run : line.runs) {
+            if (run.utf8.empty()) continue;
+            shapeAs(run.font, run);
+            SDL_Surface* glyphs = TTF_RenderUTF8_Blended(run.font, run.utf8.c_str(), white);
+            if (!glyphs) continue;
+            SDL_SetSurfaceBlendMode(glyphs, SDL_BLENDMODE_BLEND);
+            SDL_Rect at{left + run.x, top + line.ascent - TTF_FontAscent(run.font), glyphs->w, glyphs->h};
+            SDL_BlitSurface(glyphs, nullptr, target, &at);
+            SDL_FreeSurface(glyphs);
+        }
+        top += line.height;
+    }
+    return target;
+}
+
+std::vector<std::string> visualRuns(const std::string& line, const std::string& fontFile,
+                                    int pixelSize) {
+    std::vector<std::string> runs;
+    FontCache& cache = FontCache::instance();
+    TTF_Font* primary = cache.primary(fontFile, std::max(1, pixelSize));
+    if (!primary) return runs;
+    for (const Run& run : layoutLine(line, primary, cache.fallbacks(std::max(1, pixelSize))).runs)
+        runs.push_back(run.utf8);
+    return runs;
+}
+
+void closeFonts() { FontCache::instance().closeAll(); }
+
+}  // namespace eng::text
+
+namespace eng {
+
+Size measureText(const std::string& text, const std::string& fontFile, float fontSize) {
+    return text::measurePixels(text, fontFile, text::clampPixels(fontSize));
+}
+
+}  // namespace eng

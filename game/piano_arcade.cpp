@@ -1,0 +1,97 @@
+// Arcade's gliding tick, its miss rule and its points.
+#include "game/piano_arcade.h"
+
+#include <cstdio>
+
+#include "engine/action.h"
+#include "engine/input.h"
+
+namespace {
+/// One tick: the move of one row and the tick's period. Never changes during a game.
+constexpr float kStep = 0.37f;
+/// A missed tile switches input off this long, so the player sees the board step back.
+constexpr float kInputPauseAfterMiss = 1.0f;
+/// The board steps back up one row this fast when a black tile was missed.
+constexpr float kStepBackDuration = 0.2f;
+constexpr const char* kMissedKey = "Don't let any black \n tile left untapped";
+}  // namespace
+
+std::unique_ptr<eng::Scene> Piano_Arcade::createScene() {
+    return eng::createSceneWith<Piano_Arcade>("Piano_Arcade");
+}
+
+void Piano_Arcade::setUpMode() {
+    step_duration = kStep;
+    step_interval = kStep;
+}
+
+void Piano_Arcade::startClock() { scheduleOnce(&Piano_Arcade::start_game, 0); }
+
+void Piano_Arcade::stopClock() {
+    unschedule(&Piano_Arcade::scroll);
+    // A wrong first touch ends the game before the board ever started: it must not start.
+    unschedule(&Piano_Arcade::start_game);
+}
+
+void Piano_Arcade::start_game(float dt) {
+    (void)dt;
+    schedule(&Piano_Arcade::scroll, step_interval, eng::kRepeatForever, 0);
+}
+
+void Piano_Arcade::scroll(float dt) {
+    (void)dt;
+    const ModeRules& r = rules();
+    tile_touched = true;  // one refill per tick
+    for (int i = 1; i <= tileCount(); ++i) {
+        if (!tile[i]) continue;
+        // Both tests read y from before this tick's move has had any effect.
+        eng::Vec2 p = tile[i]->getPosition();
+        tile[i]->runAction(eng::act::moveTo(step_duration, {p.x, p.y - board::kRowStep}));
+        if (p.y > r.wrapAtOrBelowY) continue;
+        if (tile[i]->getTag() == board::kMissableTag) {
+            missedTile(i);
+            continue;
+        }
+        // The zero-length move adds to the tick's move, so the row lands one step below.
+        tile[i]->runAction(eng::act::moveTo(0, {p.x, r.reentryY}));
+        if (tile_touched) {
+            tile_touched = false;
+            refillRow(i);
+        }
+    }
+    // Refilled black tiles become missable only now, once their own row has wrapped.
+    for (int i = 1; i <= tileCount(); ++i) {
+        if (tile[i] && tile[i]->getTag() == kFreshBlackTag) tile[i]->setTag(board::kMissableTag);
+    }
+}
+
+void Piano_Arcade::missedTile(int index) {
+    eng::setInputEnabled(false);
+    scheduleOnce(&PianoBoard::set_touch_enable, kInputPauseAfterMiss);
+    unschedule(&Piano_Arcade::scroll);
+    for (int k = 1; k <= tileCount(); ++k) {
+        if (!tile[k]) continue;
+        eng::Vec2 p = tile[k]->getPosition();
+        tile[k]->runAction(eng::act::moveTo(kStepBackDuration, {p.x, p.y + board::kRowStep}));
+    }
+    tile[index]->setColor(rules().missedColor);
+    setStatus(kMissedKey);
+    full_ad(1.0f);
+    schedulePopup(rules().popupDelayAfterEnd, false);
+}
+
+void Piano_Arcade::onBlackHit() {
+    playNote();
+    score += 1.0f;
+    if (start_label) start_label->setVisible(false);
+    score_label->setString(resultText());
+    // Still opacity 254: a grey tile can be tapped again and scores again.
+    tile[hit_index]->setTag(board::kTappedTag);
+    tile[hit_index]->setColor(board::kTappedGrey);
+}
+
+std::string Piano_Arcade::resultText() const {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", static_cast<double>(score));
+    return text;
+}

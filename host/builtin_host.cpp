@@ -1,0 +1,247 @@
+#include "host/builtin_host.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "engine/jni_glue.h"
+#include "engine/log.h"
+#include "host/admob_helper.h"
+
+namespace {
+
+enum class Arg { None, Int, Long };
+
+// The host activity's static methods as the host spells them, each with what the desktop
+// player is told in place of what a phone's host would show ("#" stands for the argument).
+// Kept apart from the bridge's own table on purpose: a misspelling on either side must show
+// as a method not found.
+struct BuiltinMethod {
+    const char* name;
+    const char* signature;
+    Arg arg;
+    const char* notice;
+};
+
+const BuiltinMethod kMethods[] = {
+    {"showFullAd", "()V", Arg::None, "Host: full-screen advert"},
+    {"displayVideoAds", "()V", Arg::None, "Host: video advert"},
+    {"shareApp", "()V", Arg::None, "Host: share sheet"},
+    {"rateUs", "()V", Arg::None, "Host: rating page"},
+    {"moreGames", "()V", Arg::None, "Host: more games"},
+    {"extiDialog", "()V", Arg::None, "Host: exit dialog"},
+    {"displayLeaderBored", "()V", Arg::None, "Host: leaderboard"},
+    {"shareFb", "()V", Arg::None, "Host: Facebook share"},
+    {"shareTwitter", "()V", Arg::None, "Host: Twitter share"},
+    {"submitScore", "(I)V", Arg::Int, "Host: score # posted"},
+    {"Submit_Score", "(J)V", Arg::Long, "Host: score # posted"},
+    {"getClassName", "(I)V", Arg::Int, "Host: mode #"},
+    {"game1_link", "()V", Arg::None, "Host: game link 1"},
+    {"game2_link", "()V", Arg::None, "Host: game link 2"},
+    {"game3_link", "()V", Arg::None, "Host: game link 3"},
+    {"game4_link", "()V", Arg::None, "Host: game link 4"},
+};
+
+std::string noticeFor(const BuiltinMethod& m, long long value) {
+    std::string text = m.notice;
+    const std::size_t at = text.find('#');
+    if (at != std::string::npos) text.replace(at, 1, std::to_string(value));
+    return text;
+}
+
+// A class reference handed out by FindClass; freed by DeleteLocalRef.
+struct ClassRef {
+    int unused = 0;
+};
+
+struct HostState {
+    std::string classPath;  // the host's class, fixed when it is installed
+    std::set<std::string> lacking;
+    std::set<std::string> throwing;
+    std::set<const void*> liveRefs;
+    LocalRefCounts refs;
+    std::vector<HostCall> calls;
+    std::function<void(const std::string&)> noticeSink;
+    bool exceptionPending = false;
+};
+
+HostState& state() {
+    static HostState s;
+    return s;
+}
+
+// Stands for the pending Throwable; never a counted reference.
+ClassRef g_throwable;
+
+const BuiltinMethod* methodFromId(jmethodID id) {
+    for (const BuiltinMethod& m : kMethods)
+        if (reinterpret_cast<const void*>(&m) == reinterpret_cast<const void*>(id)) return &m;
+    return nullptr;
+}
+
+jclass JNICALL findClass(JNIEnv*, const char* name) {
+    HostState& s = state();
+    if (!name || s.classPath != name) {
+        s.exceptionPending = true;  // a virtual machine raises NoClassDefFoundError here
+        return nullptr;
+    }
+    auto* ref = new ClassRef;
+    s.liveRefs.insert(ref);
+    ++s.refs.created;
+    return reinterpret_cast<jclass>(ref);
+}
+
+void JNICALL deleteLocalRef(JNIEnv*, jobject obj) {
+    HostState& s = state();
+    auto it = s.liveRefs.find(obj);
+    if (it == s.liveRefs.end()) return;  // not ours, or already deleted: counted nowhere
+    s.liveRefs.erase(it);
+    ++s.refs.deleted;
+    delete reinterpret_cast<ClassRef*>(obj);
+}
+
+jmethodID JNICALL getStaticMethodID(JNIEnv*, jclass cls, const char* name, const char* sig) {
+    HostState& s = state();
+    if (cls && s.liveRefs.count(cls) && name && sig) {
+        for (const BuiltinMethod& m : kMethods) {
+            if (std::strcmp(m.name, name) == 0 && std::strcmp(m.signature, sig) == 0 &&
+                !s.lacking.count(m.name))
+                return reinterpret_cast<jmethodID>(const_cast<BuiltinMethod*>(&m));
+        }
+    }
+    s.exceptionPending = true;  // NoSuchMethodError
+    return nullptr;
+}
+
+void invoke(jmethodID id, long long value) {
+    HostState& s = state();
+    const BuiltinMethod* m = methodFromId(id);
+    if (!m) return;
+    HostCall call{m->name, m->signature, {}};
+    if (m->arg != Arg::None) call.args.push_back(static_cast<double>(value));
+    s.calls.push_back(std::move(call));
+    if (s.noticeSink) s.noticeSink(noticeFor(*m, value));
+    if (s.throwing.count(m->name)) s.exceptionPending = true;
+}
+
+Arg argOf(jmethodID id) {
+    const BuiltinMethod* m = methodFromId(id);
+    return m ? m->arg : Arg::None;
+}
+
+void JNICALL callStaticVoidMethodV(JNIEnv*, jclass, jmethodID id, va_list ap) {
+    long long value = 0;
+    switch (argOf(id)) {
+        case Arg::None:
+            break;
+        case Arg::Int:
+            value = va_arg(ap, jint);
+            break;
+        case Arg::Long:
+            value = va_arg(ap, jlong);
+            break;
+    }
+    invoke(id, value);
+}
+
+void JNICALL callStaticVoidMethod(JNIEnv* env, jclass cls, jmethodID id, ...) {
+    va_list ap;
+    va_start(ap, id);
+    callStaticVoidMethodV(env, cls, id, ap);
+    va_end(ap);
+}
+
+void JNICALL callStaticVoidMethodA(JNIEnv*, jclass, jmethodID id, const jvalue* args) {
+    long long value = 0;
+    switch (argOf(id)) {
+        case Arg::None:
+            break;
+        case Arg::Int:
+            value = args ? args[0].i : 0;
+            break;
+        case Arg::Long:
+            value = args ? args[0].j : 0;
+            break;
+    }
+    invoke(id, value);
+}
+
+jboolean JNICALL exceptionCheck(JNIEnv*) { return state().exceptionPending ? JNI_TRUE : JNI_FALSE; }
+
+jthrowable JNICALL exceptionOccurred(JNIEnv*) {
+    return state().exceptionPending ? reinterpret_cast<jthrowable>(&g_throwable) : nullptr;
+}
+
+void JNICALL exceptionClear(JNIEnv*) { state().exceptionPending = false; }
+
+void JNICALL exceptionDescribe(JNIEnv*) {
+    if (state().exceptionPending) eng::log("HOST: exception raised by the built-in host");
+    state().exceptionPending = false;  // as on a VM, describing also clears it
+}
+
+JNINativeInterface_ makeTable() {
+    JNINativeInterface_ t;
+    std::memset(&t, 0, sizeof t);
+    t.FindClass = findClass;
+    t.GetStaticMethodID = getStaticMethodID;
+    t.CallStaticVoidMethod = callStaticVoidMethod;
+    t.CallStaticVoidMethodV = callStaticVoidMethodV;
+    t.CallStaticVoidMethodA = callStaticVoidMethodA;
+    t.DeleteLocalRef = deleteLocalRef;
+    t.ExceptionCheck = exceptionCheck;
+    t.ExceptionOccurred = exceptionOccurred;
+    t.ExceptionClear = exceptionClear;
+    t.ExceptionDescribe = exceptionDescribe;
+    return t;
+}
+
+// Built on first use so that it is ready whichever static initialiser asks first.
+JNIEnv& hostEnv() {
+    static const JNINativeInterface_ table = makeTable();
+    static JNIEnv env{&table};
+    return env;
+}
+
+bool isHostMethod(const std::string& name) {
+    for (const BuiltinMethod& m : kMethods)
+        if (name == m.name) return true;
+    return false;
+}
+
+}  // namespace
+
+void installBuiltinHost(const std::vector<std::string>& lacks) {
+    HostState& s = state();
+    for (const void* ref : s.liveRefs) delete static_cast<const ClassRef*>(ref);
+    s.liveRefs.clear();
+    s.refs = {};
+    s.calls.clear();
+    s.throwing.clear();
+    s.lacking.clear();
+    s.exceptionPending = false;
+    s.classPath = AppActivityClassName ? AppActivityClassName : "";
+    for (const std::string& name : lacks) {
+        if (isHostMethod(name))
+            s.lacking.insert(name);
+        else
+            eng::log("HOST: no host method named \"%s\" to leave out", name.c_str());
+    }
+    eng::JniHelper::setEnv(&hostEnv());
+}
+
+JNIEnv* builtinHostEnv() { return &hostEnv(); }
+
+void setBuiltinHostThrowing(const std::vector<std::string>& methods) {
+    state().throwing = std::set<std::string>(methods.begin(), methods.end());
+}
+
+void setHostNoticeSink(std::function<void(const std::string&)> sink) {
+    state().noticeSink = std::move(sink);
+}
+
+const std::vector<HostCall>& builtinHostCalls() { return state().calls; }
+
+void clearBuiltinHostCalls() { state().calls.clear(); }
+
+LocalRefCounts builtinHostLocalRefs() { return state().refs; }

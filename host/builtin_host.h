@@ -1,0 +1,47 @@
+// The built-in host activity for desktop and headless runs: a JNI environment of our own
+// (no virtual machine) that offers the host's static methods under AppActivityClassName,
+// matched by exact name and signature like a real one. Each call is recorded and announced
+// through a notice hook with a short text of what a phone's host would do.
+#pragma once
+
+#include <jni.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+/// One call that reached the built-in host.
+struct HostCall {
+    std::string method;
+    std::string signature;
+    std::vector<double> args;  ///< empty for ()V, the one argument otherwise
+};
+
+/// Makes the built-in host the JNI glue's environment, offering every host method except
+/// those named in lacks (host method names, e.g. "showFullAd"), under the class path that
+/// AppActivityClassName holds now. Clears the call record, the throwing list and the
+/// local-reference counts.
+void installBuiltinHost(const std::vector<std::string>& lacks = {});
+/// The built-in host's environment (valid for the whole process).
+JNIEnv* builtinHostEnv();
+
+/// Host methods (by name) that raise an exception after recording their call, so that the
+/// glue's exception handling can be seen without a virtual machine.
+void setBuiltinHostThrowing(const std::vector<std::string>& methods);
+
+/// Where the notices go ("Host: full-screen advert", "Host: score 57 posted", ...).
+/// nullptr (the default) drops them.
+void setHostNoticeSink(std::function<void(const std::string&)> sink);
+
+/// Calls received since installBuiltinHost or the last clear, oldest first.
+const std::vector<HostCall>& builtinHostCalls();
+void clearBuiltinHostCalls();
+
+/// Class references handed out by FindClass and given back with DeleteLocalRef.
+struct LocalRefCounts {
+    std::size_t created = 0;
+    std::size_t deleted = 0;
+    std::size_t live() const { return created - deleted; }
+};
+LocalRefCounts builtinHostLocalRefs();

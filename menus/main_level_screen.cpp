@@ -1,0 +1,167 @@
+#include "menus/main_level_screen.h"
+
+#include <utility>
+
+#include "app/shared_state.h"
+#include "engine/audio.h"
+#include "engine/director.h"
+#include "engine/log.h"
+#include "engine/settings.h"
+#include "game/piano_alert.h"
+#include "game/piano_arcade.h"
+#include "game/piano_classic.h"
+#include "game/piano_time.h"
+#include "host/admob_helper.h"
+#include "i18n/language_manager.h"
+#include "menus/main_screen.h"
+#include "menus/menu_helpers.h"
+#include "menus/piano_bg_level_screen.h"
+#include "menus/rate_us_popup_screen.h"
+
+namespace {
+
+enum Button { kClassic, kArcade, kTime, kAlert, kClassicPic, kTimePic, kButtonCount };
+
+// One row per two-tile button, in the order they are built and hit-tested.
+// Button b owns tiles 2b+1 (left) and 2b+2 (right).
+struct ButtonDef {
+    const char* captionKey;
+    const char* captionName;
+    eng::Color3B tileColor;
+    eng::Color3B captionColor;
+    eng::Label* Main_LevelScreen::*caption;
+};
+
+const ButtonDef kButtons[kButtonCount] = {
+    {"Classic", "classic_caption", eng::colors::kRed, eng::colors::kBlack,
+     &Main_LevelScreen::classic_caption},
+    {"Arcade", "arcade_caption", eng::colors::kBlack, eng::colors::kWhite,
+     &Main_LevelScreen::arcade_caption},
+    {"Time", "time_caption", eng::colors::kBlack, eng::colors::kWhite,
+     &Main_LevelScreen::time_caption},
+    {"Alert", "alert_caption", eng::colors::kRed, eng::colors::kBlack,
+     &Main_LevelScreen::alert_caption},
+    {"Classic Pic", "classic_pic_caption", eng::colors::kRed, eng::colors::kBlack,
+     &Main_LevelScreen::classic_pic_caption},
+    {"Time Pic", "time_pic_caption", eng::colors::kBlack, eng::colors::kWhite,
+     &Main_LevelScreen::time_pic_caption},
+};
+
+const float kRowY[3] = {856, 524, 191};
+constexpr float kLeftCaptionX = 186.32426f;
+constexpr float kRightCaptionX = 582.67328f;
+
+bool isAlertUnlocked() {
+    return eng::SettingsStore::instance().getInteger(keys::kAlertUnlock) == keys::kAlertUnlocked;
+}
+
+}  // namespace
+
+std::unique_ptr<eng::Scene> Main_LevelScreen::createScene() {
+    return eng::createSceneWith<Main_LevelScreen>("Main_LevelScreen");
+}
+
+Main_LevelScreen::~Main_LevelScreen() = default;
+
+bool Main_LevelScreen::init() {
+    if (!eng::Layer::init()) return false;
+    setName("Main_LevelScreen");
+
+    // Cleared on every visit so "Time Pic" leads to the game links even after "Classic Pic".
+    is_Classic_bg_selected = false;
+    AdmobHelper::showAdFullScreen();
+    eng::setInputEnabled(true);
+    eng::AudioEngine::instance().resumeBackgroundMusic();
+
+    menus::layTiles(*this, deco_tile, kRowY, eng::colors::kRed);
+    for (int b = 0; b < kButtonCount; ++b) {
+        deco_tile[2 * b + 1]->setColor(kButtons[b].tileColor);
+        deco_tile[2 * b + 2]->setColor(kButtons[b].tileColor);
+    }
+
+    auto lock = eng::Sprite::create("Level_lock.png");
+    lock->setName("lock_sprite");
+    const eng::Vec2 alertLeft = deco_tile[7]->getPosition();
+    lock->setPosition(alertLeft.x + 100, alertLeft.y);
+    lock->setScale(1.0f, 1.0f);
+    lock_sprite = addChild(std::move(lock), 110);
+
+    schedule(&Main_LevelScreen::lockopen, 0);
+
+    for (int b = 0; b < kButtonCount; ++b) {
+        const ButtonDef& def = kButtons[b];
+        auto label = eng::Label::create(LanguageManager::getString(def.captionKey),
+                                        "fonts/Marker Felt.ttf", 60, eng::TextHAlign::Center,
+                                        eng::TextVAlign::Top);
+        label->setName(def.captionName);
+        label->setPosition(b % 2 == 0 ? kLeftCaptionX : kRightCaptionX, kRowY[b / 2]);
+        label->setColor(def.captionColor);
+        this->*def.caption = addChild(std::move(label), 100);
+    }
+
+    auto back = eng::Sprite::create("COMPLETE_SCREEN_menu.png");
+    back->setName("back_button");
+    back->setPosition(86.88761f, 952.96582f);
+    back->setScale(menus::widthFactor(), menus::heightFactor());
+    back_button = addChild(std::move(back), 100);
+
+    listenForTouches();
+    listenForKeys();
+    return true;
+}
+
+void Main_LevelScreen::lockopen(float) {
+    if (!isAlertUnlocked()) return;
+    lock_sprite->setPosition(2000, 2000);
+    unschedule(&Main_LevelScreen::lockopen);
+}
+
+// Claiming the down is what brings the up; the buttons act on the up.
+bool Main_LevelScreen::onTouchBegan(eng::Touch&) { return true; }
+
+void Main_LevelScreen::onTouchMoved(eng::Touch&) {}
+
+void Main_LevelScreen::onTouchEnded(eng::Touch& touch) {
+    const eng::Vec2 p = convertTouchToNodeSpace(touch);
+    if (back_button->getBoundingBox().containsPoint(p)) {
+        menus::playTapSound();
+        eng::setInputEnabled(false);
+        menus::goTo(MainScreen::createScene());
+        return;
+    }
+    for (int b = 0; b < kButtonCount; ++b) {
+        if (deco_tile[2 * b + 1]->getBoundingBox().containsPoint(p) ||
+            deco_tile[2 * b + 2]->getBoundingBox().containsPoint(p)) {
+            startMode(b);
+            return;
+        }
+    }
+}
+
+void Main_LevelScreen::startMode(int button) {
+    if (button == kAlert && !isAlertUnlocked()) {
+        // The prompt runs over this screen; input stays on so its buttons can be tapped.
+        if (auto prompt = eng::createLayer<Rate_Us_Popup_screen>())
+            addChild(std::move(prompt), 500);
+        else
+            eng::log("MENUS: the rate prompt could not be built");
+        return;
+    }
+    // Set before the picture screen is built: its build reads the flag.
+    if (button == kClassicPic) is_Classic_bg_selected = true;
+    menus::playTapSound();
+    eng::setInputEnabled(false);
+    std::unique_ptr<eng::Scene> next;
+    switch (button) {
+        case kClassic: next = Piano_Classic::createScene(); break;
+        case kArcade: next = Piano_Arcade::createScene(); break;
+        case kTime: next = Piano_Time::createScene(); break;
+        case kAlert: next = Piano_Alert::createScene(); break;
+        default: next = Piano_BG_level_screen::createScene(); break;
+    }
+    menus::goTo(std::move(next));
+}
+
+void Main_LevelScreen::onKeyReleased(eng::KeyCode code) {
+    if (code == eng::KeyCode::Back) menus::goTo(MainScreen::createScene());
+}

@@ -1,0 +1,22 @@
+// libFuzzer entry point for the command reader: any bytes as one line, through the same
+// parse-and-validate function the headless mode uses, with no game behind it.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <variant>
+
+#include "desktop/automation_command.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    auto parsed = automation::parseCommand(
+        std::string_view(reinterpret_cast<const char*>(data), size));
+    if (auto* c = std::get_if<automation::Command>(&parsed)) {
+        // What the reader promises the session: limits hold for every accepted command.
+        if (c->frames < 0 || c->frames > automation::kMaxFrames) __builtin_trap();
+        if (c->key.size() > automation::kMaxKeyBytes) __builtin_trap();
+        if (c->path.size() > automation::kMaxPathBytes) __builtin_trap();
+    } else if (std::get<automation::CommandError>(parsed).message.empty()) {
+        __builtin_trap();
+    }
+    return 0;
+}

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/audio.h"
+#include "engine/files.h"
+#include "engine_test_util.h"
+
+using enginetest::EngineTest;
+using enginetest::TempDir;
+
+namespace {
+
+// Writes down what reaches the sound card.
+struct RecordingBackend : eng::AudioBackend {
+    std::vector<std::string>* calls;
+    explicit RecordingBackend(std::vector<std::string>* c) : calls(c) {}
+    void playMusic(const std::string& path, bool loop) override {
+        calls->push_back("music " + path + (loop ? " loop" : ""));
+    }
+    void pauseMusic() override { calls->push_back("pause"); }
+    void resumeMusic() override { calls->push_back("resume"); }
+    void stopMusic() override { calls->push_back("stop"); }
+    void setMusicVolume(float) override {}
+    int playEffect(const std::string& path, bool, float, float, float) override {
+        calls->push_back("effect " + path);
+        return 3;
+    }
+    void setEffectsVolume(float) override {}
+};
+
+class AudioTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        std::ofstream(assets.file("Valentine.mp3")) << "mp3";
+        std::ofstream(assets.file("Tap sound.mp3")) << "mp3";
+        eng::FileUtils::instance().setAssetRoot(assets.path());
+        eng::AudioEngine::instance().setBackend(std::make_unique<RecordingBackend>(&calls));
+        calls.clear();
+        events.clear();
+    }
+    void TearDown() override {
+        eng::AudioEngine::instance().setBackend(nullptr);
+        eng::FileUtils::instance().setAssetRoot("");
+        EngineTest::TearDown();
+    }
+    TempDir assets;
+    std::vector<std::string> calls;
+};
+
+TEST_F(AudioTest, RequestsAreRecordedAndResolvedForTheBackend) {
+    auto& a = eng::AudioEngine::instance();
+    a.playBackgroundMusic("Valentine.mp3", true);
+    a.setBackgroundMusicVolume(0.5f);
+    a.pauseBackgroundMusic();
+    EXPECT_TRUE(a.isBackgroundMusicPaused());
+    a.resumeBackgroundMusic();
+    EXPECT_EQ(a.playEffect("Tap sound.mp3", false, 1.0f, 0.0f, 1.0f), 3);
+    a.setEffectsVolume(0);
+    EXPECT_EQ(a.currentMusic(), "Valentine.mp3");
+    EXPECT_FLOAT_EQ(a.getBackgroundMusicVolume(), 0.5f);
+
+    EXPECT_EQ(calls, (std::vector<std::string>{"music " + assets.file("Valentine.mp3") + " loop", "pause",
+                                               "resume", "effect " + assets.file("Tap sound.mp3")}));
+    ASSERT_EQ(events.size(), 6u);
+    EXPECT_EQ(events[0].kind, "music");
+    EXPECT_EQ(std::get<std::string>(*events[0].field("op")), "play");
+    EXPECT_EQ(std::get<std::string>(*events[0].field("file")), "Valentine.mp3");
+    EXPECT_EQ(std::get<bool>(*events[0].field("loop")), true);
+    EXPECT_EQ(events[1].kind, "music_volume");
+    EXPECT_DOUBLE_EQ(std::get<double>(*events[1].field("value")), 0.5);
+    EXPECT_EQ(std::get<std::string>(*events[2].field("op")), "pause");
+    EXPECT_EQ(events[2].field("file"), nullptr);
+    EXPECT_EQ(events[4].kind, "effect");
+    EXPECT_EQ(std::get<std::string>(*events[4].field("file")), "Tap sound.mp3");
+    EXPECT_DOUBLE_EQ(std::get<double>(*events[4].field("pitch")), 1.0);
+    EXPECT_DOUBLE_EQ(std::get<double>(*events[4].field("pan")), 0.0);
+    EXPECT_DOUBLE_EQ(std::get<double>(*events[4].field("gain")), 1.0);
+    EXPECT_EQ(events[5].kind, "effects_volume");
+}
+
+TEST_F(AudioTest, AMissingSoundIsLoggedAndNotPlayed) {
+    auto& a = eng::AudioEngine::instance();
+    EXPECT_EQ(a.playEffect("note22.mp3"), -1);
+    a.playBackgroundMusic("../Valentine.mp3", false);
+    EXPECT_EQ(logs, (std::vector<std::string>{"AUDIO: cannot find 'note22.mp3'",
+                                              "AUDIO: cannot find '../Valentine.mp3'"}));
+    for (const auto& c : calls) EXPECT_EQ(c.rfind("effect", 0), std::string::npos) << c;
+    EXPECT_EQ(eventsOf("effect").size(), 1u);  // the request itself is still recorded
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/files.h"
+#include "engine/menu.h"
+#include "engine/sprite.h"
+#include "engine_test_util.h"
+
+using enginetest::EngineTest;
+using enginetest::TempDir;
+
+namespace {
+
+// Just the signature and the IHDR chunk: all a size query reads.
+std::string pngHeader(uint32_t w, uint32_t h) {
+    std::string s("\x89PNG\r\n\x1a\n", 8);
+    s += std::string("\0\0\0\x0dIHDR", 8);
+    for (uint32_t v : {w, h}) {
+        for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((v >> shift) & 0xff);
+    }
+    s += std::string("\x08\x06\0\0\0", 5);
+    return s;
+}
+
+class FilesTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        std::filesystem::create_directories(root.file("fonts"));
+        std::filesystem::create_directories(extra.path());
+        write(root.file("White_tile.png"), pngHeader(192, 330));
+        write(root.file("fonts/Marker Felt.ttf"), "font");
+        write(extra.file("only_extra.png"), pngHeader(4, 1400));
+        write(extra.file("White_tile.png"), pngHeader(1, 1));
+        write(root.file("not_a_png.png"), "GIF89a and then some more bytes");
+        eng::FileUtils::instance().setAssetRoot(root.path());
+        eng::FileUtils::instance().addSearchPath(extra.path());
+    }
+    void TearDown() override {
+        eng::FileUtils::instance().setAssetRoot("");
+        EngineTest::TearDown();
+    }
+    static void write(const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    TempDir root, extra;
+};
+
+TEST_F(FilesTest, NamesResolveThroughTheSearchPathInOrder) {
+    auto& f = eng::FileUtils::instance();
+    EXPECT_EQ(f.fullPathFor("White_tile.png"), root.file("White_tile.png"));  // root wins
+    EXPECT_EQ(f.fullPathFor("only_extra.png"), extra.file("only_extra.png"));
+    EXPECT_EQ(f.fullPathFor("fonts/Marker Felt.ttf"), root.file("fonts/Marker Felt.ttf"));
+    EXPECT_EQ(f.readText("fonts/Marker Felt.ttf"), std::optional<std::string>("font"));
+    EXPECT_EQ(f.readText("missing.json"), std::nullopt);
+    EXPECT_FALSE(f.exists("fonts"));  // a folder is not a file
+}
+
+TEST_F(FilesTest, NamesCannotLeaveTheAssetFolders) {
+    auto& f = eng::FileUtils::instance();
+    const std::string escapes[] = {
+        root.file("White_tile.png"),                             // absolute
+        "../" + std::filesystem::path(root.path()).filename().string() + "/White_tile.png",
+        "fonts/../White_tile.png",
+        "",
+    };
+    for (const auto& name : escapes) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(f.fullPathFor(name), "");
+        EXPECT_EQ(f.readText(name), std::nullopt);
+    }
+}
+
+TEST_F(FilesTest, SpritesTakeTheirSizeFromTheImageHeader) {
+    auto tile = eng::Sprite::create("White_tile.png");
+    EXPECT_TRUE(tile->isImageValid());
+    EXPECT_EQ(tile->getContentSize(), (eng::Size{192, 330}));
+    EXPECT_EQ(tile->getAnchorPoint(), (eng::Vec2{0.5f, 0.5f}));
+    tile->setImage("only_extra.png");
+    EXPECT_EQ(tile->getContentSize(), (eng::Size{4, 1400}));
+    EXPECT_EQ(tile->getImage(), "only_extra.png");
+    EXPECT_TRUE(logs.empty());
+}
+
+TEST_F(FilesTest, ImageButtonsTakeTheirSizeFromTheNormalImage) {
+    auto b = eng::ImageButton::create("White_tile.png", "only_extra.png", nullptr);
+    EXPECT_EQ(b->getContentSize(), (eng::Size{192, 330}));
+    EXPECT_EQ(b->currentImage(), "White_tile.png");
+    b->setSelected(true);
+    EXPECT_EQ(b->currentImage(), "only_extra.png");
+    EXPECT_EQ(b->getContentSize(), (eng::Size{192, 330}));
+
+    auto plain = eng::ImageButton::create("White_tile.png", "", nullptr);
+    plain->setSelected(true);
+    EXPECT_EQ(plain->currentImage(), "White_tile.png");
+    EXPECT_TRUE(logs.empty());
+}
+
+TEST_F(FilesTest, AnUnloadableImageLogsOnceAndBecomesAPlaceholder) {
+    for (const char* file : {"missing.png", "not_a_png.png"}) {
+        SCOPED_TRACE(file);
+        logs.clear();
+        auto a = eng::Sprite::create(file);
+        auto b = eng::Sprite::create(file);
+        auto button = eng::ImageButton::create(file, file, nullptr);
+        for (const eng::Node* n : {static_cast<const eng::Node*>(a.get()), static_cast<const eng::Node*>(b.get()),
+                                   static_cast<const eng::Node*>(button.get())}) {
+            EXPECT_EQ(n->getContentSize(), eng::Sprite::kPlaceholderSize);
+        }
+        EXPECT_FALSE(a->isImageValid());
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_EQ(logs[0], std::string("IMAGE: cannot load '") + file + "'");
+    }
+}
+
+TEST_F(FilesTest, ExecutableDirIsThisTestsFolder) {
+    const std::string dir = eng::executableDir();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(dir));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir) / "engine_tests"));
+}
+
+}  // namespace

@@ -1,0 +1,382 @@
+// Pictures from both renderer back-ends, and the text layout they draw with.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/director.h"
+#include "engine/files.h"
+#include "engine/label.h"
+#include "engine/log.h"
+#include "engine/renderer.h"
+#include "engine/scene.h"
+#include "engine/sprite.h"
+#include "render_scene.h"
+#include "text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Frames are half the design size: design point (x, y) lands on pixel (x/2, (1024-y)/2).
+constexpr int kW = 384;
+constexpr int kH = 512;
+// A font name that is not in the asset folder, so every label uses the system fallback.
+constexpr const char* kFont = "no-such-font.ttf";
+
+struct Rgb {
+    int r, g, b;
+};
+
+using SurfacePtr = std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)>;
+
+SurfacePtr loadPng(const fs::path& path) {
+    SDL_Surface* raw = IMG_Load(path.string().c_str());
+    SDL_Surface* s = raw ? SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+    SDL_FreeSurface(raw);
+    return {s, SDL_FreeSurface};
+}
+
+Rgb pixelAt(const SDL_Surface* s, int x, int y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+    uint32_t p = row[x];
+    return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
+}
+
+// The pixel under a design point.
+Rgb probe(const SDL_Surface* s, float x, float y) {
+    return pixelAt(s, static_cast<int>(x / 2), static_cast<int>((1024 - y) / 2));
+}
+
+void expectNear(Rgb got, Rgb want, int tolerance) {
+    EXPECT_NEAR(got.r, want.r, tolerance);
+    EXPECT_NEAR(got.g, want.g, tolerance);
+    EXPECT_NEAR(got.b, want.b, tolerance);
+}
+
+double meanAbsDifference(const SDL_Surface* a, const SDL_Surface* b) {
+    double sum = 0;
+    for (int y = 0; y < a->h; ++y)
+        for (int x = 0; x < a->w; ++x) {
+            Rgb p = pixelAt(a, x, y), q = pixelAt(b, x, y);
+            sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+        }
+    return sum / (3.0 * a->w * a->h);
+}
+
+void writeImage(const fs::path& path, int w, int h, const std::function<uint32_t(int, int)>& argb) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < w; ++x) row[x] = argb(x, y);
+    }
+    ASSERT_EQ(IMG_SavePNG(s, path.string().c_str()), 0);
+    SDL_FreeSurface(s);
+}
+
+class RendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("quaverly_render_" + std::to_string(getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+        writeImage(dir_ / "white.png", 8, 8, [](int, int) { return 0xFFFFFFFFu; });
+        // A white disc on transparency: exercises per-pixel alpha.
+        writeImage(dir_ / "disc.png", 32, 32, [](int x, int y) {
+            float dx = x - 15.5f, dy = y - 15.5f;
+            return dx * dx + dy * dy < 15.0f * 15.0f ? 0xFFFFFFFFu : 0x00FFFFFFu;
+        });
+        eng::Director::instance().reset();
+        eng::FileUtils::instance().setAssetRoot(dir_.string());
+        eng::setLogSink([this](const std::string& line) { logs_.push_back(line); });
+    }
+
+    void TearDown() override {
+        eng::Director::instance().reset();
+        eng::setLogSink(nullptr);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    static eng::Sprite* addSprite(eng::Node* parent, const char* file, eng::Vec2 at, float scale,
+                                  eng::Color3B color = eng::colors::kWhite, uint8_t opacity = 255, int z = 0) {
+        auto* s = parent->addChild(eng::Sprite::create(file), z);
+        s->setPosition(at);
+        s->setScale(scale);
+        s->setColor(color);
+        s->setOpacity(opacity);
+        return s;
+    }
+
+    // A white backdrop over the whole design area.
+    static std::unique_ptr<eng::Scene> whiteScene() {
+        auto scene = eng::Scene::create();
+        addSprite(scene.get(), "white.png", {384, 512}, 1)->setScale(768 / 8.0f, 1024 / 8.0f);
+        return scene;
+    }
+
+    SurfacePtr drawSoftware(const eng::Scene* scene, const char* name) {
+        auto r = eng::Renderer::createSoftware(kW, kH);
+        r->draw(scene);
+        EXPECT_TRUE(r->savePng((dir_ / name).string()));
+        return loadPng(dir_ / name);
+    }
+
+    // SDL's software renderer stands in for a window's accelerated one.
+    SurfacePtr drawGeometry(const eng::Scene* scene, const char* name) {
+        SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+        {
+            auto r = eng::render::createGeometryRenderer(SDL_CreateSoftwareRenderer(target), nullptr, true, kW, kH);
+            r->draw(scene);
+            EXPECT_TRUE(r->savePng((dir_ / name).string()));
+        }
+        SDL_FreeSurface(target);
+        return loadPng(dir_ / name);
+    }
+
+    // Both back-ends' pictures of scene.
+    std::vector<SurfacePtr> drawBoth(const eng::Scene* scene) {
+        std::vector<SurfacePtr> v;
+        v.push_back(drawSoftware(scene, "software.png"));
+        v.push_back(drawGeometry(scene, "geometry.png"));
+        return v;
+    }
+
+    fs::path dir_;
+    std::vector<std::string> logs_;
+};
+
+TEST_F(RendererTest, BackEndsDrawTheSamePicture) {
+    auto scene = whiteScene();
+    addSprite(scene.get(), "white.png", {200, 800}, 20, eng::colors::kYellow);
+    addSprite(scene.get(), "white.png", {560, 800}, 20, eng::colors::kBlack, 128);
+    // The board's squeezed, lowered layer with a rotated child: design (x, y) shows at
+    // (x, 0.85 y - 13.2).
+    auto* layer = scene->addChild(std::make_unique<eng::Layer>());
+    layer->setScaleY(0.85f);
+    layer->setPosition(0, -90);
+    addSprite(layer, "white.png", {384, 400}, 20, {0, 0, 255})->setRotation(30);
+    addSprite(layer, "disc.png", {150, 300}, 4, eng::colors::kGreen);
+    auto* label = scene->addChild(eng::Label::create("Hello Привет", kFont, 60));
+    label->setPosition(384, 950);
+    label->setColor(eng::colors::kRed);
+
+    auto pictures = drawBoth(scene.get());
+    ASSERT_TRUE(pictures[0] && pictures[1]);
+    EXPECT_LT(meanAbsDifference(pictures[0].get(), pictures[1].get()), 1.5);
+    for (size_t k = 0; k < pictures.size(); ++k) {
+        SCOPED_TRACE(k == 0 ? "software" : "geometry");
+        const SDL_Surface* p = pictures[k].get();
+        expectNear(probe(p, 200, 800), {255, 255, 0}, 2);
+        expectNear(probe(p, 560, 800), {127, 127, 127}, 3);
+        expectNear(probe(p, 384, 0.85f * 400 - 13.2f), {0, 0, 255}, 2);
+        expectNear(probe(p, 150, 0.85f * 300 - 13.2f), {0, 255, 0}, 2);
+        expectNear(probe(p, 20, 20), {255, 255, 255}, 0);
+        // Turned 30 degrees, the 160-point square spans 80/cos 30 = 92 points either side of
+        // its centre along the centre line, where an upright one would stop at 80.
+        expectNear(probe(p, 384 + 86, 0.85f * 400 - 13.2f), {0, 0, 255}, 2);
+        // Red text shows somewhere along the label's line.
+        int red = 0;
+        for (int x = 0; x < kW; ++x) {
+            Rgb c = pixelAt(p, x, (1024 - 950) / 2);
+            red += c.r > 200 && c.g < 80 && c.b < 80;
+        }
+        EXPECT_GT(red, 5);
+    }
+}
+
+TEST_F(RendererTest, ColourOpacityOrderAndVisibilityBelongToEachNode) {
+    const eng::Color3B blue{0, 0, 255};
+    struct Case {
+        const char* what;
+        std::function<void(eng::Scene*)> build;  // draws around design point (384, 512)
+        Rgb want;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"opacity 254 black over white shows black",
+         [](eng::Scene* s) { addSprite(s, "white.png", {384, 512}, 20, eng::colors::kBlack, 254); },
+         {0, 0, 0}, 2},
+        {"a child does not inherit its parent's colour",
+         [](eng::Scene* s) {
+             auto* parent = addSprite(s, "white.png", {384, 512}, 20, eng::colors::kRed);
+             addSprite(parent, "white.png", {4, 4}, 0.5f);
+         },
+         {255, 255, 255}, 0},
+        {"a child does not inherit its parent's opacity",
+         [blue](eng::Scene* s) {
+             auto* parent = addSprite(s, "white.png", {384, 512}, 20, eng::colors::kBlack, 0);
+             addSprite(parent, "white.png", {4, 4}, 0.5f, blue);
+         },
+         {0, 0, 255}, 0},
+        {"an invisible node hides its children",
+         [blue](eng::Scene* s) {
+             auto* parent = addSprite(s, "white.png", {384, 512}, 20, eng::colors::kBlack);
+             parent->setVisible(false);
+             addSprite(parent, "white.png", {4, 4}, 0.5f, blue);
+         },
+         {255, 255, 255}, 0},
+        {"a child below z 0 is drawn under its parent",
+         [blue](eng::Scene* s) {
+             auto* parent = addSprite(s, "white.png", {384, 512}, 20, eng::colors::kRed);
+             addSprite(parent, "white.png", {4, 4}, 0.5f, blue, 255, -1);
+         },
+         {255, 0, 0}, 0},
+        {"later siblings of equal z draw on top; higher z wins over arrival",
+         [blue](eng::Scene* s) {
+             addSprite(s, "white.png", {384, 512}, 20, eng::colors::kGreen, 255, 1);
+             addSprite(s, "white.png", {384, 512}, 20, eng::colors::kRed, 255, 0);
+             addSprite(s, "white.png", {384, 512}, 20, blue, 255, 1);
+         },
+         {0, 0, 255}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto scene = whiteScene();
+        c.build(scene.get());
+        auto pictures = drawBoth(scene.get());
+        ASSERT_TRUE(pictures[0] && pictures[1]);
+        expectNear(probe(pictures[0].get(), 384, 512), c.want, c.tolerance);
+        expectNear(probe(pictures[1].get(), 384, 512), c.want, c.tolerance);
+    }
+}
+
+TEST_F(RendererTest, UnreadableImageShowsTheCheckerAndNoPictureFileIsAFailure) {
+    auto scene = whiteScene();
+    addSprite(scene.get(), "missing.png", {384, 512}, 2, eng::colors::kBlack);
+    auto pictures = drawBoth(scene.get());
+    for (const auto& p : pictures) {
+        ASSERT_TRUE(p);
+        // 64x64 design points at scale 2 = 64x64 pixels around the centre; tint ignored.
+        int magenta = 0, black = 0;
+        for (int y = 256 - 30; y < 256 + 30; ++y)
+            for (int x = 192 - 30; x < 192 + 30; ++x) {
+                Rgb c = pixelAt(p.get(), x, y);
+                magenta += c.r > 240 && c.g < 16 && c.b > 240;
+                black += c.r < 16 && c.g < 16 && c.b < 16;
+            }
+        EXPECT_GT(magenta, 900);
+        EXPECT_GT(black, 900);
+    }
+
+    const std::string bad = (dir_ / "no-such-folder" / "shot.png").string();
+    auto software = eng::Renderer::createSoftware(kW, kH);
+    software->draw(scene.get());
+    logs_.clear();
+    EXPECT_FALSE(software->savePng(bad));
+    EXPECT_EQ(logs_, std::vector<std::string>{"RENDER: cannot write '" + bad + "'"});
+}
+
+TEST_F(RendererTest, LabelPictureFollowsItsText) {
+    auto scene = whiteScene();
+    auto* label = scene->addChild(eng::Label::create("i", kFont, 80));
+    label->setPosition(384, 512);
+    label->setColor(eng::colors::kBlack);
+    auto software = eng::Renderer::createSoftware(kW, kH);
+    auto inkOnRow = [&]() {
+        software->draw(scene.get());
+        EXPECT_TRUE(software->savePng((dir_ / "label.png").string()));
+        auto p = loadPng(dir_ / "label.png");
+        int ink = 0;
+        for (int x = 0; x < kW; ++x) ink += pixelAt(p.get(), x, 256).r < 100;
+        return ink;
+    };
+    int narrow = inkOnRow();
+    label->setString("HHHH");
+    int wide = inkOnRow();
+    EXPECT_GT(narrow, 0);
+    EXPECT_GT(wide, 3 * narrow);
+}
+
+// ---- text -------------------------------------------------------------------------------
+
+class TextTest : public RendererTest {};
+
+TEST_F(TextTest, LinesStackAndTheWidestSetsTheWidth) {
+    eng::Size one = eng::measureText("Ab", kFont, 40);
+    eng::Size longer = eng::measureText("A longer line", kFont, 40);
+    eng::Size both = eng::measureText("Ab\nA longer line", kFont, 40);
+    eng::Size blankBetween = eng::measureText("Ab\n\nAb", kFont, 40);
+    EXPECT_GT(one.width, 0);
+    EXPECT_EQ(both.width, longer.width);
+    EXPECT_EQ(both.height, 2 * one.height);
+    EXPECT_EQ(blankBetween.height, 3 * one.height);
+    EXPECT_EQ(blankBetween.width, one.width);
+    eng::Size big = eng::measureText("Ab", kFont, 80);
+    EXPECT_NEAR(big.width, 2 * one.width, 0.1 * one.width);
+}
+
+TEST_F(TextTest, MissingFontIsReportedOnceAndFallsBack) {
+    eng::measureText("x", "gone.ttf", 30);
+    eng::measureText("y", "gone.ttf", 50);
+    int reported = 0;
+    for (const std::string& line : logs_) reported += line == "TEXT: cannot open font 'gone.ttf', using fallback";
+    EXPECT_EQ(reported, 1);
+    EXPECT_GT(eng::measureText("x", "gone.ttf", 30).width, 0);
+}
+
+TEST_F(TextTest, EveryScriptOfTheLanguageFilesHasRealGlyphs) {
+    // Two different letters of one script: missing glyphs would draw the same box twice.
+    struct Case {
+        const char* script;
+        const char* a;
+        const char* b;
+    };
+    const Case cases[] = {
+        {"Latin", "e", "é"},        {"Cyrillic", "ж", "щ"}, {"Chinese", "游", "戏"},
+        {"Japanese", "あ", "ゲ"},   {"Korean", "한", "국"}, {"Arabic", "ب", "ج"},
+        {"Devanagari", "क", "ख"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        SDL_Surface* a = eng::text::renderWhite(c.a, kFont, 40, eng::TextHAlign::Center);
+        SDL_Surface* b = eng::text::renderWhite(c.b, kFont, 40, eng::TextHAlign::Center);
+        ASSERT_TRUE(a && b);
+        bool differ = a->w != b->w || a->h != b->h;
+        int ink = 0;
+        for (int y = 0; y < a->h && !differ; ++y)
+            for (int x = 0; x < a->w; ++x) {
+                auto pa = static_cast<const uint32_t*>(a->pixels)[y * a->pitch / 4 + x];
+                auto pb = static_cast<const uint32_t*>(b->pixels)[y * b->pitch / 4 + x];
+                differ = differ || pa != pb;
+            }
+        for (int y = 0; y < a->h; ++y)
+            for (int x = 0; x < a->w; ++x) ink += (static_cast<const uint32_t*>(a->pixels)[y * a->pitch / 4 + x] >> 24) > 128;
+        EXPECT_TRUE(differ);
+        EXPECT_GT(ink, 10);
+        SDL_FreeSurface(a);
+        SDL_FreeSurface(b);
+    }
+}
+
+TEST_F(TextTest, RightToLeftLinesKeepNumbersAndLatinReadable) {
+    struct Case {
+        const char* line;
+        std::vector<std::string> visual;  // runs left to right
+    };
+    const Case cases[] = {
+        {"Hello world", {"Hello world"}},
+        {"مرحبا", {"مرحبا"}},
+        // An Arabic line: its end is on the left, the number still reads 1-2-3.
+        {"مرحبا بالعالم 123!", {"!", "123", "مرحبا بالعالم "}},
+        // Latin inside an Arabic line keeps its own order.
+        {"نقاط Best Time", {"Best Time", "نقاط "}},
+        // Arabic with a number inside a Latin line reverses as one block.
+        {"Score مرحبا 42 عالم", {"Score ", " عالم", "42", "مرحبا "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(eng::text::visualRuns(c.line, kFont, 40), c.visual);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+// A fresh game world for driving the menu screens as a player: director, audio, store (a
+// temporary file), language and the built-in host reset, with every trace event recorded.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "app/shared_state.h"
+#include "engine/audio.h"
+#include "engine/device.h"
+#include "engine/director.h"
+#include "engine/files.h"
+#include "engine/input.h"
+#include "engine/random.h"
+#include "engine/scene.h"
+#include "engine/settings.h"
+#include "engine/trace.h"
+#include "host/builtin_host.h"
+#include "i18n/language_manager.h"
+
+struct MenusEvent {
+    std::string kind;
+    std::map<std::string, eng::TraceValue> fields;
+
+    std::string text(const char* key) const {
+        auto it = fields.find(key);
+        if (it == fields.end()) return "";
+        if (auto s = std::get_if<std::string>(&it->second)) return *s;
+        if (auto b = std::get_if<bool>(&it->second)) return *b ? "true" : "false";
+        if (auto i = std::get_if<long long>(&it->second)) return std::to_string(*i);
+        if (auto d = std::get_if<double>(&it->second)) return std::to_string(*d);
+        return "";
+    }
+};
+
+class MenusTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        eng::setTraceSink(nullptr);
+        eng::Director::instance().reset();
+        auto view = eng::View::create("Quaverly");
+        view->setDesignResolutionSize(768, 1024, eng::ResolutionPolicy::ExactFit);
+        eng::Director::instance().setView(std::move(view));
+        eng::AudioEngine::instance().reset();
+        eng::FileUtils::instance().setAssetRoot(QUAVERLY_ASSET_DIR);
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        storePath_ = (std::filesystem::temp_directory_path() /
+                      ("quaverly_menus_" + std::to_string(::getpid()) + "_" + name + ".json"))
+                         .string();
+        std::remove(storePath_.c_str());
+        eng::SettingsStore::instance().open(storePath_);
+        LanguageManager::resetForTests();
+        eng::Device::setLanguageOverride("en");
+        installBuiltinHost({});
+        eng::seedRandom(7);
+        resetSharedState();
+        eng::setTraceSink([this](const char* kind, const std::vector<eng::TraceField>& fields) {
+            MenusEvent e;
+            e.kind = kind;
+            for (const auto& f : fields) e.fields[f.key] = f.value;
+            events.push_back(std::move(e));
+        });
+    }
+
+    void TearDown() override {
+        eng::setTraceSink(nullptr);
+        eng::Director::instance().reset();
+        eng::Device::setLanguageOverride("");
+        std::remove(storePath_.c_str());
+    }
+
+    // --- screens ------------------------------------------------------------------------
+    /// Runs T as the first screen and steps one frame so that it is the running scene.
+    template <class T>
+    T* start() {
+        eng::Director::instance().runWithScene(T::createScene());
+        frames(1);
+        return screen<T>();
+    }
+    /// The running screen's layer as T (nullptr when another screen runs).
+    template <class T>
+    T* screen() const {
+        eng::Scene* scene = eng::Director::instance().getRunningScene();
+        if (!scene || scene->getChildren().empty()) return nullptr;
+        return dynamic_cast<T*>(scene->getChildren().front());
+    }
+    std::string screenName() const {
+        eng::Scene* scene = eng::Director::instance().getRunningScene();
+        return scene ? scene->screenName() : "";
+    }
+    /// Depth-first search of the running scene for a node of that name.
+    static eng::Node* findNode(eng::Node* root, const std::string& name) {
+        if (!root) return nullptr;
+        if (root->getName() == name) return root;
+        for (eng::Node* child : root->getChildren())
+            if (eng::Node* hit = findNode(child, name)) return hit;
+        return nullptr;
+    }
+    eng::Node* findNode(const std::string& name) const {
+        return findNode(eng::Director::instance().getRunningScene(), name);
+    }
+
+    // --- time ---------------------------------------------------------------------------
+    static void frames(int n) {
+        for (int i = 0; i < n; ++i) eng::Director::instance().stepFrame();
+    }
+    /// As the automation's advance: round(seconds x 60) frames.
+    static void advance(double seconds) { frames(static_cast<int>(seconds * 60 + 0.5)); }
+
+    // --- input --------------------------------------------------------------------------
+    /// The view point (pixels, y down) of a design point.
+    static eng::Vec2 viewOf(eng::Vec2 design) {
+        return eng::Director::instance().convertToUI(design);
+    }
+    /// The design-space box of a node as drawn now, through all its ancestors.
+    static eng::Rect worldBox(const eng::Node* node) {
+        const eng::Size s = node->getContentSize();
+        return node->nodeToWorldTransform().applyToRect(eng::Rect(0, 0, s.width, s.height));
+    }
+    static eng::Vec2 centre(const eng::Rect& r) {
+        return {r.minX() + r.size.width / 2, r.minY() + r.size.height / 2};
+    }
+    /// Touch down and up at a design point, at once. Returns whether the down was delivered.
+    static bool tapAt(eng::Vec2 design) {
+        auto& d = eng::Director::instance().dispatcher();
+        const bool delivered = d.dispatchTouch(eng::TouchPhase::Down, viewOf(design));
+        d.dispatchTouch(eng::TouchPhase::Up, viewOf(design));
+        return delivered;
+    }
+    static bool tap(const eng::Node* node) { return tapAt(centre(worldBox(node))); }
+    static bool pressKey(eng::KeyCode code) {
+        auto& d = eng::Director::instance().dispatcher();
+        const bool delivered = d.dispatchKey(code, true);
+        d.dispatchKey(code, false);
+        return delivered;
+    }
+
+    // --- what the platform was asked ----------------------------------------------------
+    std::vector<MenusEvent> eventsOf(const std::string& kind) const {
+        std::vector<MenusEvent> out;
+        for (const auto& e : events)
+            if (e.kind == kind) out.push_back(e);
+        return out;
+    }
+    int effectCount(const std::string& file) const {
+        int n = 0;
+        for (const auto& e : eventsOf("effect")) n += e.text("file") == file;
+        return n;
+    }
+    /// The input switch settings recorded, in order.
+    std::vector<bool> inputSwitches() const {
+        std::vector<bool> out;
+        for (const auto& e : eventsOf("input")) out.push_back(e.text("enabled") == "true");
+        return out;
+    }
+    /// What the game asked of the platform, in order, one short line each ("input off",
+    /// "music pause", "music_volume 0.5", "effect Tap sound.mp3", "host rateUs",
+    /// "store flush"); log lines and scene swaps are left out.
+    std::vector<std::string> platformCalls() const {
+        std::vector<std::string> out;
+        for (const auto& e : events) {
+            if (e.kind == "input") {
+                out.push_back(e.text("enabled") == "true" ? "input on" : "input off");
+            } else if (e.kind == "music") {
+                out.push_back("music " + e.text("op"));
+            } else if (e.kind == "music_volume" || e.kind == "effects_volume") {
+                auto it = e.fields.find("value");
+                const double* v = it == e.fields.end() ? nullptr : std::get_if<double>(&it->second);
+                char buf[32];
+                std::snprintf(buf, sizeof buf, "%g", v ? *v : -1.0);
+                out.push_back(e.kind + " " + buf);
+            } else if (e.kind == "host") {
+                out.push_back("host " + e.text("method"));
+            } else if (e.kind == "effect") {
+                out.push_back("effect " + e.text("file"));
+            } else if (e.kind == "store") {
+                const std::string key = e.text("key");
+                out.push_back("store " + e.text("op") + (key.empty() ? "" : " " + key));
+            }
+        }
+        return out;
+    }
+    static std::vector<std::string> hostMethods() {
+        std::vector<std::string> out;
+        for (const auto& c : builtinHostCalls()) out.push_back(c.method);
+        return out;
+    }
+    static int hostCount(const std::string& method) {
+        int n = 0;
+        for (const auto& c : builtinHostCalls()) n += c.method == method;
+        return n;
+    }
+    /// Forgets what was recorded so far (events and host calls).
+    void clearRecord() {
+        events.clear();
+        clearBuiltinHostCalls();
+    }
+
+    std::vector<MenusEvent> events;
+    std::string storePath_;
+};

@@ -1,0 +1,211 @@
+// The bridge over the built-in host: every operation reaches its host method by exact name
+// and signature, a method the host lacks is skipped with the lines still written, and every
+// class reference the glue takes is given back.
+#include "host/builtin_host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/jni_glue.h"
+#include "host/admob_helper.h"
+#include "host_capture.h"
+#include "host_operations.h"
+
+namespace {
+
+const std::string kClass = AppActivityClassName;
+
+class BuiltinHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppActivityClassName = kClass.c_str();
+        installBuiltinHost();
+    }
+    void TearDown() override {
+        setHostNoticeSink(nullptr);
+        AppActivityClassName = kClass.c_str();
+    }
+    static bool exceptionPending() { return builtinHostEnv()->ExceptionCheck() == JNI_TRUE; }
+
+    HostCapture capture;
+};
+
+TEST_F(BuiltinHostTest, EveryOperationReachesItsHostMethod) {
+    std::vector<std::string> notices;
+    setHostNoticeSink([&](const std::string& n) { notices.push_back(n); });
+    for (const HostOperation& op : hostOperations()) {
+        SCOPED_TRACE(op.op);
+        installBuiltinHost();
+        capture.clear();
+        notices.clear();
+
+        op.call();
+
+        ASSERT_EQ(builtinHostCalls().size(), 1u);
+        EXPECT_EQ(builtinHostCalls()[0].method, op.method);
+        EXPECT_EQ(builtinHostCalls()[0].signature, op.signature);
+        EXPECT_EQ(builtinHostCalls()[0].args, op.args);
+
+        ASSERT_EQ(capture.events.size(), 1u);
+        const HostEvent& e = capture.events[0];
+        EXPECT_EQ(e.cls, kClass);
+        EXPECT_EQ(e.method, op.method);
+        EXPECT_EQ(e.signature, op.signature);
+        EXPECT_EQ(e.args, op.args);
+        EXPECT_TRUE(e.found);
+
+        const std::vector<std::string> expectedLines =
+            op.logLine ? std::vector<std::string>{op.logLine} : std::vector<std::string>{};
+        EXPECT_EQ(capture.lines, expectedLines);
+        EXPECT_EQ(notices.size(), 1u);
+
+        EXPECT_EQ(builtinHostLocalRefs().created, 1u);
+        EXPECT_EQ(builtinHostLocalRefs().live(), 0u);
+        EXPECT_FALSE(exceptionPending());
+    }
+}
+
+TEST_F(BuiltinHostTest, LackingMethodIsSkippedButTheOperationStillLogs) {
+    for (const HostOperation& op : hostOperations()) {
+        SCOPED_TRACE(op.op);
+        installBuiltinHost({op.method});
+        capture.clear();
+
+        op.call();
+
+        EXPECT_TRUE(builtinHostCalls().empty());
+        ASSERT_EQ(capture.events.size(), 1u);
+        EXPECT_FALSE(capture.events[0].found);
+        EXPECT_EQ(capture.events[0].args, op.args);
+
+        std::vector<std::string> expectedLines = {"JNI: static method not found: " + kClass + "." +
+                                                  op.method + op.signature};
+        if (op.logLine) expectedLines.push_back(op.logLine);
+        EXPECT_EQ(capture.lines, expectedLines);
+
+        EXPECT_EQ(builtinHostLocalRefs().created, 1u);
+        EXPECT_EQ(builtinHostLocalRefs().live(), 0u);
+        EXPECT_FALSE(exceptionPending());
+    }
+}
+
+TEST_F(BuiltinHostTest, OnlyTheExactNameAndSignatureAreFound) {
+    struct Case {
+        const char* name;
+        const char* signature;
+        bool found;
+    };
+    const Case cases[] = {
+        {"extiDialog", "()V", true},
+        {"exitDialog", "()V", false},
+        {"displayLeaderBored", "()V", true},
+        {"displayLeaderBoard", "()V", false},
+        {"showfullad", "()V", false},
+        {"showFullAd", "(I)V", false},
+        {"submitScore", "(I)V", true},
+        {"submitScore", "(J)V", false},
+        {"Submit_Score", "(J)V", true},
+        {"Submit_Score", "(I)V", false},
+        {"getClassName", "()V", false},
+        {"game5_link", "()V", false},
+        {"", "()V", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + c.signature);
+        installBuiltinHost();
+        eng::JniMethodInfo info;
+        const bool found =
+            eng::JniHelper::getStaticMethodInfo(info, kClass.c_str(), c.name, c.signature);
+        EXPECT_EQ(found, c.found);
+        if (found) {
+            EXPECT_EQ(info.env, builtinHostEnv());
+            EXPECT_NE(info.methodID, nullptr);
+            info.env->DeleteLocalRef(info.classID);
+        } else {
+            EXPECT_EQ(info.classID, nullptr);
+            EXPECT_EQ(info.methodID, nullptr);
+        }
+        EXPECT_EQ(builtinHostLocalRefs().live(), 0u);
+        EXPECT_FALSE(exceptionPending());
+    }
+}
+
+TEST_F(BuiltinHostTest, UnknownClassPathFindsNothingAndHoldsNoReference) {
+    AppActivityClassName = "com/quaverly/game/OtherActivity";
+    AdmobHelper::showAdFullScreen();
+
+    EXPECT_TRUE(builtinHostCalls().empty());
+    EXPECT_EQ(capture.lines,
+              (std::vector<std::string>{"JNI: class not found: com/quaverly/game/OtherActivity",
+                                        "Android full screen called"}));
+    ASSERT_EQ(capture.events.size(), 1u);
+    EXPECT_EQ(capture.events[0].cls, "com/quaverly/game/OtherActivity");
+    EXPECT_FALSE(capture.events[0].found);
+    EXPECT_EQ(builtinHostLocalRefs().created, 0u);
+    EXPECT_FALSE(exceptionPending());
+}
+
+TEST_F(BuiltinHostTest, ThrowingHostMethodLeavesNoPendingException) {
+    setBuiltinHostThrowing({"shareFb"});
+    AdmobHelper::ShareFb();
+    EXPECT_FALSE(exceptionPending());
+    EXPECT_EQ(capture.lines, (std::vector<std::string>{"JNI: exception in shareFb", "ShareFb"}));
+
+    // The next call starts clean and goes through.
+    AdmobHelper::shareTwitter();
+    ASSERT_EQ(builtinHostCalls().size(), 2u);
+    EXPECT_EQ(builtinHostCalls()[1].method, "shareTwitter");
+    EXPECT_EQ(capture.lines.back(), "shareTwitter");
+    EXPECT_EQ(builtinHostLocalRefs().live(), 0u);
+}
+
+TEST_F(BuiltinHostTest, TwoScoreSubmissionsLookUpAndReleaseEachTime) {
+    AdmobHelper::Submit_Score(57);
+    AdmobHelper::submitScore(5000000000L);  // beyond 32 bits: must travel as a 64-bit value
+
+    ASSERT_EQ(builtinHostCalls().size(), 2u);
+    EXPECT_EQ(builtinHostCalls()[0].method, "submitScore");
+    EXPECT_EQ(builtinHostCalls()[0].args, std::vector<double>{57});
+    EXPECT_EQ(builtinHostCalls()[1].method, "Submit_Score");
+    EXPECT_EQ(builtinHostCalls()[1].args, std::vector<double>{5000000000.0});
+    EXPECT_EQ(builtinHostLocalRefs().created, 2u);
+    EXPECT_EQ(builtinHostLocalRefs().deleted, 2u);
+}
+
+TEST_F(BuiltinHostTest, NoticesTellThePlayerWhatAPhoneWouldDo) {
+    std::vector<std::string> notices;
+    setHostNoticeSink([&](const std::string& n) { notices.push_back(n); });
+    AdmobHelper::showAdFullScreen();
+    AdmobHelper::Submit_Score(57);
+    AdmobHelper::set_level(3);
+    AdmobHelper::game2_link();
+    AdmobHelper::shareApp();
+    EXPECT_EQ(notices,
+              (std::vector<std::string>{"Host: full-screen advert", "Host: score 57 posted",
+                                        "Host: mode 3", "Host: game link 2", "Host: share sheet"}));
+}
+
+TEST_F(BuiltinHostTest, UnknownLackingNameIsLoggedAndIgnored) {
+    installBuiltinHost({"showFullAdd", "rateUs"});
+    EXPECT_EQ(
+        capture.lines,
+        (std::vector<std::string>{"HOST: no host method named \"showFullAdd\" to leave out"}));
+    AdmobHelper::showAdFullScreen();
+    AdmobHelper::rateUs();
+    ASSERT_EQ(builtinHostCalls().size(), 1u);
+    EXPECT_EQ(builtinHostCalls()[0].method, "showFullAd");
+}
+
+TEST_F(BuiltinHostTest, NoEnvironmentSkipsTheCallQuietly) {
+    eng::JniHelper::setEnv(nullptr);
+    AdmobHelper::showVideo();
+    EXPECT_TRUE(builtinHostCalls().empty());
+    ASSERT_EQ(capture.lines.size(), 2u);
+    EXPECT_EQ(capture.lines[1], "showVideo");
+    ASSERT_EQ(capture.events.size(), 1u);
+    EXPECT_FALSE(capture.events[0].found);
+}
+
+}  // namespace

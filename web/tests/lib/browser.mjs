@@ -1,0 +1,35 @@
+// Starts Debian's Chromium (found on PATH) through playwright-core.
+import { chromium } from 'playwright-core';
+import { accessSync, constants } from 'node:fs';
+import { delimiter, join } from 'node:path';
+
+export function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const dir of (process.env.PATH ?? '').split(delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = join(dir, name);
+      try {
+        accessSync(candidate, constants.X_OK);
+        return candidate;
+      } catch {
+        // not here
+      }
+    }
+  }
+  throw new Error('chromium not found on PATH (apt-get install chromium)');
+}
+
+// extraArgs: further command-line switches, e.g. the autoplay policy for pages that play
+// sound before any tap.
+export async function launch(extraArgs = []) {
+  const args = [
+    // No GPU here: WebGL runs on the software rasteriser.
+    '--use-angle=swiftshader',
+    '--enable-unsafe-swiftshader',
+    '--ignore-gpu-blocklist',
+    ...extraArgs,
+  ];
+  // Chromium refuses to start its sandbox as root.
+  if (typeof process.getuid === 'function' && process.getuid() === 0) args.push('--no-sandbox');
+  return chromium.launch({ executablePath: findChromium(), headless: true, args });
+}
