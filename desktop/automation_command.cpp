@@ -1,15 +1,15 @@
 #include "desktop/automation_command.h"
 
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
+#include <algorithm>
 #include <cfloat>
 #include <climits>
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <unordered_set>
-
-#include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 namespace automation {
 namespace {
@@ -22,13 +22,20 @@ struct Spec {
 };
 
 constexpr Spec kCommands[] = {
-    {"frames", Cmd::Frames},       {"advance", Cmd::Advance},
-    {"touch", Cmd::Touch},         {"tap", Cmd::Tap},
-    {"key", Cmd::Key},             {"background", Cmd::Background},
-    {"foreground", Cmd::Foreground}, {"tree", Cmd::Tree},
-    {"events", Cmd::Events},       {"store", Cmd::Store},
-    {"store_set", Cmd::StoreSet},  {"state", Cmd::State},
-    {"screenshot", Cmd::Screenshot}, {"quit", Cmd::Quit},
+    {"frames", Cmd::Frames},
+    {"advance", Cmd::Advance},
+    {"touch", Cmd::Touch},
+    {"tap", Cmd::Tap},
+    {"key", Cmd::Key},
+    {"background", Cmd::Background},
+    {"foreground", Cmd::Foreground},
+    {"tree", Cmd::Tree},
+    {"events", Cmd::Events},
+    {"store", Cmd::Store},
+    {"store_set", Cmd::StoreSet},
+    {"state", Cmd::State},
+    {"screenshot", Cmd::Screenshot},
+    {"quit", Cmd::Quit},
 };
 
 CommandError error(std::string text) { return CommandError{std::move(text)}; }
@@ -87,8 +94,8 @@ ParsedCommand parseFrames(const Value& obj, Command c) {
 
 ParsedCommand parseAdvance(const Value& obj, Command c) {
     const Value* s = member(obj, "seconds");
-    std::string range = "'seconds' must be a number from 0 to " +
-                        std::to_string(static_cast<long>(kMaxSeconds));
+    std::string range =
+        "'seconds' must be a number from 0 to " + std::to_string(static_cast<long>(kMaxSeconds));
     if (!s) return error("missing 'seconds'");
     if (!s->IsNumber()) return error(range);
     double d = s->GetDouble();
@@ -121,8 +128,7 @@ ParsedCommand parseTouch(const Value& obj, Command c, bool withPhase) {
         }
         if (!found) return error("'phase' must be \"down\", \"move\", \"up\" or \"cancel\"");
     }
-    if (!coordinateArg(obj, "x", c.x, why) || !coordinateArg(obj, "y", c.y, why))
-        return error(why);
+    if (!coordinateArg(obj, "x", c.x, why) || !coordinateArg(obj, "y", c.y, why)) return error(why);
     return c;
 }
 
@@ -157,7 +163,8 @@ ParsedCommand parseStoreSet(const Value& obj, Command c) {
     if (type == "int") {
         c.type = StoreSetType::Int;
         if (!v) return error("missing 'value'");
-        if (!v->IsInt()) return error("'value' of an int must be a whole number from -2147483648 to 2147483647");
+        if (!v->IsInt())
+            return error("'value' of an int must be a whole number from -2147483648 to 2147483647");
         c.intValue = v->GetInt();
     } else if (type == "float") {
         c.type = StoreSetType::Float;
@@ -196,7 +203,8 @@ ParsedCommand parseCommand(std::string_view line) {
     // Iterative parsing: deep nesting cannot exhaust the stack. Encoding validation: a
     // line of raw bytes is refused instead of being echoed back as broken UTF-8.
     rapidjson::Document doc;
-    constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
+    constexpr unsigned kFlags =
+        rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
     doc.Parse<kFlags>(line.data(), line.size());
     if (doc.HasParseError())
         return error("not JSON at byte " + std::to_string(doc.GetErrorOffset()) + ": " +
@@ -206,7 +214,8 @@ ParsedCommand parseCommand(std::string_view line) {
     std::unordered_set<std::string_view> seen;
     for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it) {
         std::string_view name(it->name.GetString(), it->name.GetStringLength());
-        if (!seen.insert(name).second) return error("member '" + std::string(name) + "' given twice");
+        if (!seen.insert(name).second)
+            return error("member '" + std::string(name) + "' given twice");
     }
 
     const Value* cmdValue = member(doc, "cmd");
@@ -226,7 +235,8 @@ ParsedCommand parseCommand(std::string_view line) {
     if (!known) {
         // Long or odd names are cut so the answer line stays short and printable.
         std::size_t cut = std::min<std::size_t>(name.size(), 64);
-        while (cut < name.size() && cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        while (cut < name.size() && cut > 0 &&
+               (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
             --cut;
         std::string shown(name.substr(0, cut));
         for (char& ch : shown)
@@ -236,16 +246,23 @@ ParsedCommand parseCommand(std::string_view line) {
 
     std::string why;
     switch (c.cmd) {
-        case Cmd::Frames: return parseFrames(doc, c);
-        case Cmd::Advance: return parseAdvance(doc, c);
-        case Cmd::Touch: return parseTouch(doc, c, true);
-        case Cmd::Tap: return parseTouch(doc, c, false);
-        case Cmd::Key: return parseKey(doc, c);
-        case Cmd::StoreSet: return parseStoreSet(doc, std::move(c));
+        case Cmd::Frames:
+            return parseFrames(doc, c);
+        case Cmd::Advance:
+            return parseAdvance(doc, c);
+        case Cmd::Touch:
+            return parseTouch(doc, c, true);
+        case Cmd::Tap:
+            return parseTouch(doc, c, false);
+        case Cmd::Key:
+            return parseKey(doc, c);
+        case Cmd::StoreSet:
+            return parseStoreSet(doc, std::move(c));
         case Cmd::Screenshot:
             if (!stringArg(doc, "path", kMaxPathBytes, c.path, why)) return error(why);
             return c;
-        default: return c;
+        default:
+            return c;
     }
 }
 

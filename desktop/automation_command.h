@@ -26,23 +26,35 @@ constexpr std::size_t kMaxKeyBytes = 256;
 constexpr std::size_t kMaxPathBytes = 4096;
 
 enum class Cmd {
-    Frames, Advance, Touch, Tap, Key, Background, Foreground, Tree, Events, Store, StoreSet,
-    State, Screenshot, Quit
+    Frames,
+    Advance,
+    Touch,
+    Tap,
+    Key,
+    Background,
+    Foreground,
+    Tree,
+    Events,
+    Store,
+    StoreSet,
+    State,
+    Screenshot,
+    Quit
 };
 
 enum class StoreSetType { Int, Float, Absent };
 
 struct Command {
     Cmd cmd = Cmd::State;
-    long long frames = 0;                     ///< frames, advance (already converted)
+    long long frames = 0;                           ///< frames, advance (already converted)
     eng::TouchPhase phase = eng::TouchPhase::Down;  ///< touch
-    float x = 0, y = 0;                       ///< touch, tap (view pixels)
-    int keyCode = 0;                          ///< key
-    std::string key;                          ///< store_set
-    StoreSetType type = StoreSetType::Int;    ///< store_set
-    int intValue = 0;                         ///< store_set int
-    float floatValue = 0;                     ///< store_set float
-    std::string path;                         ///< screenshot
+    float x = 0, y = 0;                             ///< touch, tap (view pixels)
+    int keyCode = 0;                                ///< key
+    std::string key;                                ///< store_set
+    StoreSetType type = StoreSetType::Int;          ///< store_set
+    int intValue = 0;                               ///< store_set int
+    float floatValue = 0;                           ///< store_set float
+    std::string path;                               ///< screenshot
 };
 
 struct CommandError {

@@ -2,11 +2,11 @@
 // floats in their shortest form) and text that is always valid UTF-8.
 #pragma once
 
-#include <string>
-#include <string_view>
-
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+
+#include <string>
+#include <string_view>
 
 namespace automation {
 

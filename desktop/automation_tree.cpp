@@ -1,6 +1,5 @@
 #include "desktop/automation_tree.h"
 
-
 #include "engine/label.h"
 #include "engine/menu.h"
 #include "engine/sprite.h"

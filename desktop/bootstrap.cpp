@@ -87,12 +87,12 @@ Startup startGame(const Options& opts, AudioOutput audio) {
     eng::Director& director = eng::Director::instance();
     if (!director.getView()) {
         auto view = eng::View::create("Quaverly");
-        view->setFrameSize(eng::Size(static_cast<float>(opts.windowWidth),
-                                     static_cast<float>(opts.windowHeight)));
+        view->setFrameSize(
+            eng::Size(static_cast<float>(opts.windowWidth), static_cast<float>(opts.windowHeight)));
         director.setView(std::move(view));
     } else {
-        director.getView()->setFrameSize(eng::Size(static_cast<float>(opts.windowWidth),
-                                                   static_cast<float>(opts.windowHeight)));
+        director.getView()->setFrameSize(
+            eng::Size(static_cast<float>(opts.windowWidth), static_cast<float>(opts.windowHeight)));
     }
 
     s.launched = app.onLaunch();

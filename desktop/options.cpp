@@ -1,21 +1,20 @@
 #include "desktop/options.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 
 namespace {
 
-// Large enough for any real display, small enough that width * height * 4 bytes of a
-// screenshot surface stays sane.
-constexpr long kMaxWindowSide = 8192;
+// Large enough for any real display, small enough that a screenshot surface of
+// width x height x 4 bytes stays sane.
+constexpr uint64_t kMaxWindowSide = 8192;
 
 bool parseUnsigned(std::string_view text, uint64_t& out) {
-    if (text.empty() || text.size() > 20) return false;
+    if (text.empty()) return false;
     uint64_t v = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
-        uint64_t digit = static_cast<uint64_t>(c - '0');
+        const auto digit = static_cast<uint64_t>(c - '0');
         if (v > (UINT64_MAX - digit) / 10) return false;
         v = v * 10 + digit;
     }
@@ -23,37 +22,70 @@ bool parseUnsigned(std::string_view text, uint64_t& out) {
     return true;
 }
 
-bool parseWindow(std::string_view text, int& w, int& h) {
-    std::size_t x = text.find_first_of("xX");
-    if (x == std::string_view::npos) return false;
-    uint64_t pw = 0, ph = 0;
-    if (!parseUnsigned(text.substr(0, x), pw) || !parseUnsigned(text.substr(x + 1), ph))
-        return false;
-    if (pw < 1 || ph < 1 || pw > kMaxWindowSide || ph > kMaxWindowSide) return false;
-    w = static_cast<int>(pw);
-    h = static_cast<int>(ph);
-    return true;
+std::string parseWindow(std::string_view text, Options& o) {
+    const std::string why = "--window needs WxH with each side from 1 to " +
+                            std::to_string(kMaxWindowSide) + ", not '" + std::string(text) + "'";
+    const std::size_t x = text.find_first_of("xX");
+    uint64_t w = 0, h = 0;
+    if (x == std::string_view::npos || !parseUnsigned(text.substr(0, x), w) ||
+        !parseUnsigned(text.substr(x + 1), h) || w < 1 || h < 1 || w > kMaxWindowSide ||
+        h > kMaxWindowSide)
+        return why;
+    o.windowWidth = static_cast<int>(w);
+    o.windowHeight = static_cast<int>(h);
+    return "";
 }
 
-std::vector<std::string> splitNames(std::string_view text) {
-    std::vector<std::string> names;
+std::string parseSeed(std::string_view text, Options& o) {
+    uint64_t seed = 0;
+    if (!parseUnsigned(text, seed))
+        return "--seed needs a whole number from 0 to 18446744073709551615, not '" +
+               std::string(text) + "'";
+    o.seed = seed;
+    return "";
+}
+
+std::string parseHostLacks(std::string_view text, Options& o) {
     while (!text.empty()) {
-        std::size_t comma = text.find(',');
-        std::string_view name = text.substr(0, comma);
-        if (!name.empty()) names.emplace_back(name);
+        const std::size_t comma = text.find(',');
+        const std::string_view name = text.substr(0, comma);
+        if (!name.empty()) o.hostLacks.emplace_back(name);
         if (comma == std::string_view::npos) break;
         text.remove_prefix(comma + 1);
     }
-    return names;
+    return "";
 }
 
-bool fail(const std::string& line) {
+// Text options that only need a value that is not empty.
+template <std::string Options::*Field>
+std::string parseText(std::string_view text, Options& o) {
+    if (text.empty()) return "needs a value";
+    o.*Field = std::string(text);
+    return "";
+}
+
+struct OptionSpec {
+    const char* name;
+    bool Options::*flag;  ///< set for an option without a value
+    std::string (*parse)(std::string_view value, Options& o);  ///< "" or why it failed
+};
+
+const OptionSpec kOptions[] = {
+    {"--help", &Options::help, nullptr},
+    {"-h", &Options::help, nullptr},
+    {"--headless", &Options::headless, nullptr},
+    {"--demo", nullptr, parseText<&Options::demoDir>},
+    {"--seed", nullptr, parseSeed},
+    {"--language", nullptr, parseText<&Options::language>},
+    {"--store", nullptr, parseText<&Options::storePath>},
+    {"--assets", nullptr, parseText<&Options::assetsDir>},
+    {"--window", nullptr, parseWindow},
+    {"--host-lacks", nullptr, parseHostLacks},
+    {"--script", nullptr, parseText<&Options::scriptFile>},
+};
+
+std::optional<Options> refuse(const std::string& line) {
     std::fprintf(stderr, "quaverly: %s (see quaverly --help)\n", line.c_str());
-    return false;
-}
-
-std::optional<Options> none(const std::string& line) {
-    fail(line);
     return std::nullopt;
 }
 
@@ -79,74 +111,31 @@ const char* optionsUsage() {
 std::optional<Options> parseOptions(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        std::string_view value;
-        bool inlineValue = false;
-        if (arg.substr(0, 2) == "--") {
-            std::size_t eq = arg.find('=');
-            if (eq != std::string_view::npos) {
-                value = arg.substr(eq + 1);
-                arg = arg.substr(0, eq);
-                inlineValue = true;
-            }
+        std::string_view arg = argv[i], value;
+        // "--name=value" as well as "--name value".
+        const std::size_t eq = arg.substr(0, 2) == "--" ? arg.find('=') : std::string_view::npos;
+        const bool inlineValue = eq != std::string_view::npos;
+        if (inlineValue) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
         }
-        auto flag = [&](bool& target) {
-            if (inlineValue) return fail("option " + std::string(arg) + " takes no value");
-            target = true;
-            return true;
-        };
-        auto takeValue = [&]() -> bool {
-            if (inlineValue) return true;
-            if (i + 1 >= argc) return fail("option " + std::string(arg) + " needs a value");
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& s : kOptions)
+            if (arg == s.name) spec = &s;
+        const std::string name(arg);
+        if (!spec) return refuse("unknown option '" + std::string(argv[i]) + "'");
+        if (spec->flag) {
+            if (inlineValue) return refuse("option " + name + " takes no value");
+            o.*(spec->flag) = true;
+            continue;
+        }
+        if (!inlineValue) {
+            if (i + 1 >= argc) return refuse("option " + name + " needs a value");
             value = argv[++i];
-            return true;
-        };
-
-        if (arg == "--help" || arg == "-h") {
-            if (!flag(o.help)) return std::nullopt;
-        } else if (arg == "--headless") {
-            if (!flag(o.headless)) return std::nullopt;
-        } else if (arg == "--demo") {
-            if (!takeValue()) return std::nullopt;
-            if (value.empty()) return none("--demo needs a folder");
-            o.demoDir = value;
-        } else if (arg == "--seed") {
-            if (!takeValue()) return std::nullopt;
-            uint64_t seed = 0;
-            if (!parseUnsigned(value, seed))
-                return none("--seed needs a whole number from 0 to 18446744073709551615, not '" +
-                            std::string(value) + "'");
-            o.seed = seed;
-        } else if (arg == "--language") {
-            if (!takeValue()) return std::nullopt;
-            if (value.empty()) return none("--language needs a code such as en");
-            o.language = value;
-        } else if (arg == "--store") {
-            if (!takeValue()) return std::nullopt;
-            if (value.empty()) return none("--store needs a file path");
-            o.storePath = value;
-        } else if (arg == "--assets") {
-            if (!takeValue()) return std::nullopt;
-            if (value.empty()) return none("--assets needs a folder");
-            o.assetsDir = value;
-        } else if (arg == "--window") {
-            if (!takeValue()) return std::nullopt;
-            if (!parseWindow(value, o.windowWidth, o.windowHeight))
-                return none("--window needs WxH with each side from 1 to " +
-                            std::to_string(kMaxWindowSide) + ", not '" + std::string(value) +
-                            "'");
-        } else if (arg == "--host-lacks") {
-            if (!takeValue()) return std::nullopt;
-            for (auto& name : splitNames(value)) o.hostLacks.push_back(std::move(name));
-        } else if (arg == "--script") {
-            if (!takeValue()) return std::nullopt;
-            if (value.empty()) return none("--script needs a file path");
-            o.scriptFile = value;
-        } else {
-            return none("unknown option '" + std::string(argv[i]) + "'");
         }
+        const std::string why = spec->parse(value, o);
+        if (!why.empty()) return refuse(why.rfind("--", 0) == 0 ? why : name + " " + why);
     }
-    if (o.headless && !o.demoDir.empty())
-        return none("--headless and --demo cannot be combined");
+    if (o.headless && !o.demoDir.empty()) return refuse("--headless and --demo cannot be combined");
     return o;
 }

@@ -80,8 +80,9 @@ void drawShare(Canvas& c, const Fonts&) {
 
 void drawMore(Canvas& c, const Fonts&) {
     Frame f = roundButton(c, rgb(200, 120, 255), rgb(120, 50, 200));
-    Shape dots = unite(unite(frameCircle(f, -0.4f, 0.0f, 0.14f), frameCircle(f, 0.0f, 0.0f, 0.14f)),
-                       frameCircle(f, 0.4f, 0.0f, 0.14f));
+    // The two-line caption fills the middle of the disc, so the dots sit small below it.
+    Shape dots = unite(unite(frameCircle(f, -0.2f, 0.66f, 0.075f), frameCircle(f, 0.0f, 0.66f, 0.075f)),
+                       frameCircle(f, 0.2f, 0.66f, 0.075f));
     glyph(c, f, dots);
 }
 
@@ -108,10 +109,14 @@ void drawSoundOff(Canvas& c, const Fonts&) {
 
 void drawVideoAd(Canvas& c, const Fonts&) {
     Frame f = roundButton(c, rgb(255, 110, 110), rgb(200, 30, 50));
-    Shape body = roundRect(f.x(-0.56f), f.y(-0.32f), f.x(0.2f), f.y(0.32f), f.len(0.1f));
-    Shape lens = grow(framePolygon(f, {{0.26f, -0.06f}, {0.56f, -0.28f}, {0.56f, 0.28f}, {0.26f, 0.06f}}),
-                      f.len(0.03f));
-    Shape play = framePolygon(f, {{-0.28f, -0.16f}, {-0.02f, 0.0f}, {-0.28f, 0.16f}});
+    // The caption is drawn across the middle of the disc, so the camera sits small above it.
+    const float k = 0.42f, up = -0.5f;
+    Shape body = roundRect(f.x(-0.56f * k), f.y(up - 0.32f * k), f.x(0.2f * k), f.y(up + 0.32f * k),
+                           f.len(0.1f * k));
+    Shape lens = grow(framePolygon(f, {{0.26f * k, up - 0.06f * k}, {0.56f * k, up - 0.28f * k},
+                                       {0.56f * k, up + 0.28f * k}, {0.26f * k, up + 0.06f * k}}),
+                      f.len(0.03f * k));
+    Shape play = framePolygon(f, {{-0.28f * k, up - 0.16f * k}, {-0.02f * k, up}, {-0.28f * k, up + 0.16f * k}});
     glyph(c, f, subtract(unite(body, lens), play));
 }
 

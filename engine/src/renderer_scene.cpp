@@ -90,6 +90,7 @@ void emit(const Node* node, const Affine& m, int frameW, int frameH, std::vector
     }
     if (maxX <= 0 || maxY <= 0 || minX >= static_cast<float>(frameW) || minY >= static_cast<float>(frameH))
         return;
+    if (maxX - minX < 0.5f || maxY - minY < 0.5f) return;  // scaled to nothing (a label before its pop-in)
     const float eps = 1e-4f * (std::fabs(m.a) + std::fabs(m.d));
     item.axisAligned = std::fabs(m.b) <= eps && std::fabs(m.c) <= eps && m.a > 0 && m.d < 0;
     item.color = node->getColor();

@@ -239,6 +239,8 @@ std::optional<std::map<std::string, StoredValue>> SettingsStore::readFile(const 
 
 std::string SettingsStore::formatFloat(float f) {
     if (!std::isfinite(f)) return "0";  // JSON has no spelling for these
+    // "-0" reads back as the integer 0 and loses its sign; a fraction keeps it a float.
+    if (f == 0 && std::signbit(f)) return "-0.0";
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, f);
     std::string s(buf, res.ptr);

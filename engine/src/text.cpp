@@ -57,26 +57,23 @@ public:
         if (font) return font;
         if (warned_.insert(fontFile).second)
             log("TEXT: cannot open font '%s', using fallback", fontFile.c_str());
-        const auto& backups = fallbacks(px);
-        return backups.empty() ? nullptr : backups.front();
+        for (size_t i = 0; i < fallbackCount(); ++i)
+            if (TTF_Font* backup = fallbackAt(i, px)) return backup;
+        return nullptr;
     }
 
-    /// The fallback fonts that could be opened at px, in search order.
-    const std::vector<TTF_Font*>& fallbacks(int px) {
+    /// Fallback fonts are opened only when a glyph is looked up in them: most texts never
+    /// need the large CJK face.
+    size_t fallbackCount() {
         refreshForRoot();
-        auto found = fallbackFonts_.find(px);
-        if (found != fallbackFonts_.end()) return found->second;
-        std::vector<TTF_Font*> fonts;
-        for (const std::string& path : fallbackPaths_)
-            if (TTF_Font* font = open(path, px)) fonts.push_back(font);
-        return fallbackFonts_.emplace(px, std::move(fonts)).first->second;
+        return fallbackPaths_.size();
     }
+    TTF_Font* fallbackAt(size_t i, int px) { return i < fallbackPaths_.size() ? open(fallbackPaths_[i], px) : nullptr; }
 
     void closeAll() {
         for (auto& entry : fonts_)
             if (entry.second) TTF_CloseFont(entry.second);
         fonts_.clear();
-        fallbackFonts_.clear();
         primaryPaths_.clear();
         fallbackRoot_.clear();
         fallbackResolved_ = false;
@@ -99,7 +96,6 @@ private:
         if (fallbackResolved_ && root == fallbackRoot_) return;
         fallbackResolved_ = true;
         fallbackRoot_ = root;
-        fallbackFonts_.clear();
         primaryPaths_.clear();
         fallbackPaths_.clear();
         for (const char* file : kFallbackFiles) {
@@ -127,7 +123,6 @@ private:
     std::string fallbackRoot_;
     bool fallbackResolved_ = false;
     std::vector<std::string> fallbackPaths_;
-    std::map<int, std::vector<TTF_Font*>> fallbackFonts_;
     bool initTried_ = false;
     bool initOk_ = false;
 };
@@ -250,14 +245,22 @@ void shapeAs(TTF_Font* font, const Run& run) {
     TTF_SetFontDirection(font, (run.level & 1) ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
 }
 
-TTF_Font* fontFor(uint32_t cp, bool weak, TTF_Font* previous, TTF_Font* primary,
-                  const std::vector<TTF_Font*>& fallbacks) {
+// The fallback fonts at one pixel size, opened on first use.
+struct Fallbacks {
+    int px;
+    size_t count() const { return FontCache::instance().fallbackCount(); }
+    TTF_Font* at(size_t i) const { return FontCache::instance().fallbackAt(i, px); }
+};
+
+TTF_Font* fontFor(uint32_t cp, bool weak, TTF_Font* previous, TTF_Font* primary, const Fallbacks& fallbacks) {
     if (previous && (weak || bindsToPrevious(cp)) &&
         (bindsToPrevious(cp) || TTF_GlyphIsProvided32(previous, cp)))
         return previous;
     if (TTF_GlyphIsProvided32(primary, cp)) return primary;
-    for (TTF_Font* font : fallbacks)
-        if (TTF_GlyphIsProvided32(font, cp)) return font;
+    for (size_t i = 0; i < fallbacks.count(); ++i) {
+        TTF_Font* font = fallbacks.at(i);
+        if (font && TTF_GlyphIsProvided32(font, cp)) return font;
+    }
     return previous ? previous : primary;
 }
 
@@ -319,7 +322,7 @@ void reorderRuns(std::vector<Run>& runs) {
     }
 }
 
-Line layoutLine(const std::string& textLine, TTF_Font* primary, const std::vector<TTF_Font*>& fallbacks) {
+Line layoutLine(const std::string& textLine, TTF_Font* primary, const Fallbacks& fallbacks) {
     Line line;
     std::vector<uint32_t> cps = decodeUtf8(textLine);
     std::vector<CharClass> cls;
@@ -382,7 +385,7 @@ bool layoutText(const std::string& text, const std::string& fontFile, int px, La
     FontCache& cache = FontCache::instance();
     TTF_Font* primary = cache.primary(fontFile, px);
     if (!primary) return false;
-    const std::vector<TTF_Font*>& fallbacks = cache.fallbacks(px);
+    const Fallbacks fallbacks{px};
     for (const std::string& s : splitLines(text)) {
         out.lines.push_back(layoutLine(s, primary, fallbacks));
         out.width = std::max(out.width, out.lines.back().width);
@@ -447,7 +450,7 @@ std::vector<std::string> visualRuns(const std::string& line, const std::string& 
     FontCache& cache = FontCache::instance();
     TTF_Font* primary = cache.primary(fontFile, std::max(1, pixelSize));
     if (!primary) return runs;
-    for (const Run& run : layoutLine(line, primary, cache.fallbacks(std::max(1, pixelSize))).runs)
+    for (const Run& run : layoutLine(line, primary, Fallbacks{std::max(1, pixelSize)}).runs)
         runs.push_back(run.utf8);
     return runs;
 }

@@ -8,8 +8,8 @@
 #include "desktop/automation_command.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    auto parsed = automation::parseCommand(
-        std::string_view(reinterpret_cast<const char*>(data), size));
+    auto parsed =
+        automation::parseCommand(std::string_view(reinterpret_cast<const char*>(data), size));
     if (auto* c = std::get_if<automation::Command>(&parsed)) {
         // What the reader promises the session: limits hold for every accepted command.
         if (c->frames < 0 || c->frames > automation::kMaxFrames) __builtin_trap();

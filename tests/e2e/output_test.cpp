@@ -1,7 +1,6 @@
 // What the automation mode writes: node boxes in view pixels, numbers in the engine's float
 // form, text that is always UTF-8, and the event record's stamps and pauses.
 #include <gtest/gtest.h>
-
 #include <rapidjson/document.h>
 
 #include <memory>
@@ -102,11 +101,12 @@ TEST(NodeTree, WritesEveryNodeWithItsOwnValuesInDrawingOrder) {
     // Content: a sprite's file, a pressed button's normal file, a label's text.
     auto* sprite = front->addChild(eng::Sprite::create("White_tile.png"));
     sprite->setName("sprite");
-    auto* menu = front->addChild(eng::Menu::create(
-        eng::ImageButton::create("normal.png", "pressed.png", nullptr)));
+    auto* menu = front->addChild(
+        eng::Menu::create(eng::ImageButton::create("normal.png", "pressed.png", nullptr)));
     auto* button = static_cast<eng::MenuItem*>(menu->getChildren().at(0));
     button->setSelected(true);
-    auto* label = front->addChild(eng::Label::create("Level\nComplete", "fonts/Marker Felt.ttf", 40));
+    auto* label =
+        front->addChild(eng::Label::create("Level\nComplete", "fonts/Marker Felt.ttf", 40));
     label->setName("label");
 
     std::string text = written([&](JsonWriter& w) { automation::writeTree(w, *scene, nullptr); });
@@ -155,7 +155,7 @@ TEST(JsonOutput, NumbersTakeTheEngineFloatForm) {
         {static_cast<double>(23.7f), "23.7"},  // a stored float, not 23.700000762939453
         {100.0, "100.0"},
         {0.5, "0.5"},
-        {0.1, "0.1"},                            // a double that is no float stays itself
+        {0.1, "0.1"},  // a double that is no float stays itself
         {static_cast<double>(1.0f / 60), "0.016666668"},
         {1e300, "1e300"},
         {-0.0, "-0.0"},
@@ -200,7 +200,8 @@ protected:
 TEST_F(EventRecord, StampsTheLastFrameAndWritesEveryFieldType) {
     automation::EventRecorder rec;
     rec.install();
-    eng::trace("store", {{"op", std::string("set_float")}, {"key", std::string("best_score")},
+    eng::trace("store", {{"op", std::string("set_float")},
+                         {"key", std::string("best_score")},
                          {"value", static_cast<double>(23.7f)}});
     eng::Director::instance().stepFrame();
     eng::trace("host", {{"class", std::string("com/x/A")},
@@ -210,8 +211,9 @@ TEST_F(EventRecord, StampsTheLastFrameAndWritesEveryFieldType) {
                         {"none", nullptr}});
     auto list = rec.take();
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[0],
-              R"({"frame":0,"time":0.0,"kind":"store","op":"set_float","key":"best_score","value":23.7})");
+    EXPECT_EQ(
+        list[0],
+        R"({"frame":0,"time":0.0,"kind":"store","op":"set_float","key":"best_score","value":23.7})");
     rapidjson::Document doc;
     ASSERT_FALSE(doc.Parse(list[1].c_str()).HasParseError()) << list[1];
     EXPECT_EQ(doc["frame"].GetInt(), 1);
@@ -228,9 +230,7 @@ TEST_F(EventRecord, PauseDropsEventsAndNestsAndUninstallStopsRecording) {
     rec.install();
     {
         automation::EventRecorder::Pause outer(rec);
-        {
-            automation::EventRecorder::Pause inner(rec);
-        }
+        { automation::EventRecorder::Pause inner(rec); }
         eng::trace("store", {{"op", std::string("flush")}});  // still inside the outer pause
     }
     eng::trace("log", {{"text", std::string("kept")}});

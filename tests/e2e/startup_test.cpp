@@ -46,11 +46,21 @@ TEST(Options, ParsesEveryOptionInBothSpellings) {
 
 TEST(Options, RefusesBadOnes) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--seed", "-1"},        {"--seed", "18446744073709551616"}, {"--seed", "12a"},
-        {"--seed", ""},          {"--window", "0x100"},             {"--window", "8193x10"},
-        {"--window", "100"},     {"--window", "x100"},              {"--window", "10x-5"},
-        {"--language", ""},      {"--store"},                       {"--demo="},
-        {"--headless=1"},        {"--bogus"},                       {"stray"},
+        {"--seed", "-1"},
+        {"--seed", "18446744073709551616"},
+        {"--seed", "12a"},
+        {"--seed", ""},
+        {"--window", "0x100"},
+        {"--window", "8193x10"},
+        {"--window", "100"},
+        {"--window", "x100"},
+        {"--window", "10x-5"},
+        {"--language", ""},
+        {"--store"},
+        {"--demo="},
+        {"--headless=1"},
+        {"--bogus"},
+        {"stray"},
         {"--headless", "--demo", "d"},
     };
     for (const auto& args : cases) {
@@ -97,8 +107,10 @@ TEST_F(StorePath, OptionThenXdgThenHome) {
     const Case cases[] = {
         {"the option wins", "rel/s.json", "/x", "/h", "rel/s.json"},
         {"XDG data home", "", "/x", "/h", "/x/quaverly/settings.json"},
-        {"a relative XDG data home is ignored", "", "x", "/h", "/h/.local/share/quaverly/settings.json"},
-        {"an empty XDG data home is ignored", "", "", "/h", "/h/.local/share/quaverly/settings.json"},
+        {"a relative XDG data home is ignored", "", "x", "/h",
+         "/h/.local/share/quaverly/settings.json"},
+        {"an empty XDG data home is ignored", "", "", "/h",
+         "/h/.local/share/quaverly/settings.json"},
         {"no home at all", "", nullptr, nullptr, "quaverly-settings.json"},
     };
     for (const auto& tc : cases) {

@@ -3,7 +3,7 @@ import json
 import os
 import subprocess
 
-from quaverly_driver import (BIN, GameTestCase, find, log_texts, main, of_kind)
+from quaverly_driver import BIN, GameTestCase, find, log_texts, main, of_kind, walk
 
 FIRST_LAUNCH_WRITES = [
     ("set_int", "temp", 1),
@@ -208,6 +208,26 @@ class Options(GameTestCase):
         shot = g.ok("screenshot", path=self.path("small.png"))
         self.assertEqual((shot["width"], shot["height"]), (384, 512))
         self.finish(g)
+
+
+class Seeds(GameTestCase):
+    def black_tiles_of_a_classic_board(self, seed):
+        g = self.start("--seed", str(seed), store="seed%d.json" % seed)
+        g.tap_node(find(g.tree(), "play_button"))
+        g.frames(1)
+        g.tap_node(find(g.tree(), "deco_tile[1]"))
+        g.frames(1)
+        tree = g.tree()
+        self.finish(g)
+        return [n["name"] for n in walk(tree) if n["name"].startswith("tile[")
+                and n["opacity"] == 254]
+
+    def test_the_same_seed_deals_the_same_board(self):
+        first = self.black_tiles_of_a_classic_board(5)
+        self.assertEqual(len(first), 5, "one black tile per row")
+        self.assertEqual(self.black_tiles_of_a_classic_board(5), first)
+        others = [self.black_tiles_of_a_classic_board(s) for s in (6, 7, 8)]
+        self.assertTrue(any(o != first for o in others), "the seed decides the deal")
 
 
 class Lifecycle(GameTestCase):

@@ -202,16 +202,22 @@ class Events(GameTestCase):
 
     def test_each_kind_carries_its_fields(self):
         g = self.start()
+        number, text = (int, float), str
         fields = {
-            "store": {"op"}, "log": {"text"}, "music": {"op"}, "music_volume": {"value"},
-            "effects_volume": {"value"}, "scene": {"screen"}, "input": {"enabled"},
-            "director": {"op"}, "effect": {"file", "loop", "pitch", "pan", "gain"},
-            "host": {"class", "method", "signature", "args", "found"},
+            "store": {"op": text}, "log": {"text": text}, "music": {"op": text},
+            "music_volume": {"value": number}, "effects_volume": {"value": number},
+            "scene": {"screen": text}, "input": {"enabled": bool}, "director": {"op": text},
+            "effect": {"file": text, "loop": bool, "pitch": number, "pan": number,
+                       "gain": number},
+            "host": {"class": text, "method": text, "signature": text, "args": list,
+                     "found": bool},
         }
+        # Fields that only some events of a kind have, and their types where present.
+        optional = {"store": {"key": text, "value": number},
+                    "music": {"file": text, "loop": bool}}
         g.ok("background")
         g.ok("foreground")
-        play = find(g.tree(), "play_button")
-        g.tap_node(play)  # tap sound, input off, the mode screen's advert
+        g.tap_node(find(g.tree(), "play_button"))  # tap sound, input off, the next screen's advert
         g.frames(2)
         seen = set()
         for e in g.events():
@@ -219,7 +225,13 @@ class Events(GameTestCase):
                 self.assertIn(e["kind"], fields)
                 self.assertIsInstance(e["frame"], int)
                 self.assertIsInstance(e["time"], float)
-                self.assertLessEqual(fields[e["kind"]], set(e))
+                for name, kind in fields[e["kind"]].items():
+                    self.assertIsInstance(e[name], kind, name)
+                for name, kind in optional.get(e["kind"], {}).items():
+                    if name in e:
+                        self.assertIsInstance(e[name], kind, name)
+                if e["kind"] == "host":
+                    self.assertTrue(all(isinstance(a, number) for a in e["args"]))
                 seen.add(e["kind"])
         self.assertEqual(seen, set(fields))
         self.finish(g)

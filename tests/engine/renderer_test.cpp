@@ -282,19 +282,24 @@ TEST_F(RendererTest, LabelPictureFollowsItsText) {
     label->setPosition(384, 512);
     label->setColor(eng::colors::kBlack);
     auto software = eng::Renderer::createSoftware(kW, kH);
-    auto inkOnRow = [&]() {
+    // Separate dark strokes across the label's middle row: a stale picture stretched over
+    // the new size would keep the old stroke count.
+    auto strokesOnRow = [&]() {
         software->draw(scene.get());
         EXPECT_TRUE(software->savePng((dir_ / "label.png").string()));
         auto p = loadPng(dir_ / "label.png");
-        int ink = 0;
-        for (int x = 0; x < kW; ++x) ink += pixelAt(p.get(), x, 256).r < 100;
-        return ink;
+        int strokes = 0;
+        bool inside = false;
+        for (int x = 0; x < kW; ++x) {
+            bool dark = pixelAt(p.get(), x, 256).r < 100;
+            strokes += dark && !inside;
+            inside = dark;
+        }
+        return strokes;
     };
-    int narrow = inkOnRow();
-    label->setString("HHHH");
-    int wide = inkOnRow();
-    EXPECT_GT(narrow, 0);
-    EXPECT_GT(wide, 3 * narrow);
+    EXPECT_EQ(strokesOnRow(), 1);
+    label->setString("IIII");
+    EXPECT_EQ(strokesOnRow(), 4);
 }
 
 // ---- text -------------------------------------------------------------------------------

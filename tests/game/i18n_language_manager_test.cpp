@@ -11,6 +11,7 @@
 
 #include "engine/device.h"
 #include "engine/files.h"
+#include "engine/label.h"
 #include "engine/log.h"
 #include "i18n/language_manager.h"
 
@@ -226,9 +227,35 @@ TEST(LanguageFiles, EveryFileHoldsEveryKeyAsText) {
             const std::string value = it->value.GetString();
             EXPECT_FALSE(value.empty());
             if (isEnglish) EXPECT_EQ(value, key);
-            // A two-line caption stays two lines in every language.
-            const bool keyBreaks = std::string(key).find('\n') != std::string::npos;
-            EXPECT_EQ(value.find('\n') != std::string::npos, keyBreaks);
+            // A two-line caption stays two lines in every language; a one-line key may
+            // break where its words would not fit their button.
+            if (std::string(key).find('\n') != std::string::npos) {
+                EXPECT_NE(value.find('\n'), std::string::npos);
+            }
+        }
+    }
+}
+
+// The mode selection buttons are two tiles wide and their captions are drawn at size 60: a
+// translation that runs past the button's edges is cut off by its neighbour.
+TEST(LanguageFiles, ModeCaptionsFitTheirButtons) {
+    constexpr float kButtonWidth = 2 * 192;
+    eng::FileUtils::instance().setAssetRoot(QUAVERLY_ASSET_DIR);
+    for (const char* file : kFiles) {
+        SCOPED_TRACE(file);
+        std::ifstream in(std::string(QUAVERLY_ASSET_DIR) + "/" + file, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        rapidjson::Document doc;
+        doc.Parse(text.c_str(), text.size());
+        ASSERT_TRUE(doc.IsObject());
+        for (const char* key : {"Classic", "Arcade", "Time", "Alert", "Classic Pic", "Time Pic"}) {
+            SCOPED_TRACE(key);
+            auto it = doc.FindMember(key);
+            ASSERT_TRUE(it != doc.MemberEnd() && it->value.IsString());
+            const eng::Size drawn = eng::measureText(it->value.GetString(), "fonts/Marker Felt.ttf", 60);
+            EXPECT_GT(drawn.width, 0);
+            EXPECT_LE(drawn.width, kButtonWidth);
         }
     }
 }

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "desktop/bootstrap.h"
-#include "desktop/headless.h"
+#include "desktop/automation_session.h"
 #include "desktop/options.h"
 #include "engine/director.h"
 #include "engine/input.h"

@@ -16,8 +16,8 @@ const TYPES = {
   '.ico': 'image/x-icon',
 };
 
-// Serves `root` on 127.0.0.1 at a free port; resolves to { url, close() }.
-export async function serve(root) {
+// Serves `root` on 127.0.0.1 (at a free port unless one is given); resolves to { url, close() }.
+export async function serve(root, port = 0) {
   const server = createServer(async (req, res) => {
     try {
       const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
@@ -37,10 +37,12 @@ export async function serve(root) {
       res.writeHead(404).end();
     }
   });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const { port } = server.address();
+  await new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, '127.0.0.1', resolve);
+  });
   return {
-    url: `http://127.0.0.1:${port}/`,
+    url: `http://127.0.0.1:${server.address().port}/`,
     close: () => new Promise((resolve) => server.close(resolve)),
   };
 }

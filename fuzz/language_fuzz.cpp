@@ -1,0 +1,75 @@
+// Any bytes as the language file: the reader must build a table (empty when the text is
+// not a JSON object) and every lookup must give a text, the key itself when the table has
+// no string for it. The last bytes of the input double as one more key, so lookups of
+// odd keys (line feeds, NULs, invalid UTF-8) are tried as well as the game's own.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/device.h"
+#include "engine/files.h"
+#include "engine/log.h"
+#include "i18n/language_manager.h"
+
+namespace {
+
+const char* const kGameKeys[] = {
+    "MORE \n APPS", "Video Ads", "Classic", "Arcade", "Time", "Alert", "Classic Pic",
+    "Time Pic", "Start", "Tap On The Black Tiles \n As Fast As You Can",
+    "How many black tiles can \n you tap in 10 seconds",
+    "Don't let any black \n tile left untapped", "Do Not Touch White Tile",
+    "Do Not Touch Image", "Level Complete", "Time Over", "YOUR SCORE", "BEST SCORE",
+};
+
+std::string& assetDir() {
+    static std::string dir;
+    return dir;
+}
+
+bool parseErrorLogged = false;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // tmpfs when there is one: a file is written for every input.
+    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string tmpl = std::string(base) + "/quaverly-fuzz-lang-XXXXXX";
+    if (!mkdtemp(tmpl.data())) std::abort();
+    assetDir() = tmpl;
+    std::atexit([] {
+        std::remove((assetDir() + "/English.json").c_str());
+        rmdir(assetDir().c_str());
+    });
+    eng::FileUtils::instance().setAssetRoot(assetDir());
+    eng::Device::setLanguageOverride("en");
+    eng::setLogSink([](const std::string& line) {
+        if (line == "Language file parsing error!") parseErrorLogged = true;
+    });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    {
+        std::FILE* f = std::fopen((assetDir() + "/English.json").c_str(), "wb");
+        if (!f) std::abort();
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    LanguageManager::resetForTests();
+    parseErrorLogged = false;
+    LanguageManager* table = LanguageManager::getInstance();
+
+    auto check = [&](const std::string& key) {
+        const std::string got = table->getStringForKey(key);
+        // A table that failed to parse is empty: every key stands for itself.
+        if (parseErrorLogged && got != key) __builtin_trap();
+        if (LanguageManager::getString(key) != got) __builtin_trap();
+    };
+    for (const char* key : kGameKeys) check(key);
+    check(text.substr(text.size() > 24 ? text.size() - 24 : 0));
+    return 0;
+}

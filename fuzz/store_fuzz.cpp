@@ -1,0 +1,78 @@
+// Any bytes as the settings-store file. Reading must never crash; a file that reads must
+// survive a round trip: opened, flushed and read again it holds the same keys, types and
+// values (floats to the bit, through the shortest-text writer), and the flushed file is
+// never one the reader refuses.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "engine/log.h"
+#include "engine/settings.h"
+
+namespace {
+
+std::string& storePath() {
+    static std::string path;
+    return path;
+}
+
+bool sameValues(const std::map<std::string, eng::StoredValue>& a,
+                const std::map<std::string, eng::StoredValue>& b) {
+    if (a.size() != b.size()) return false;
+    for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib) {
+        if (ia->first != ib->first || ia->second.type != ib->second.type) return false;
+        if (ia->second.type == eng::StoredValue::Type::Int) {
+            if (ia->second.i != ib->second.i) return false;
+        } else if (std::memcmp(&ia->second.f, &ib->second.f, sizeof(float)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string tmpl = std::string(base) + "/quaverly-fuzz-store-XXXXXX";
+    if (!mkdtemp(tmpl.data())) std::abort();
+    storePath() = tmpl + "/settings.json";
+    static std::string dir = tmpl;
+    std::atexit([] {
+        for (const char* suffix : {"", ".tmp", ".corrupt"})
+            std::remove((storePath() + suffix).c_str());
+        rmdir(dir.c_str());
+    });
+    eng::setLogSink([](const std::string&) {});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string& path = storePath();
+    std::remove((path + ".corrupt").c_str());
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) std::abort();
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+    const auto first = eng::SettingsStore::readFile(path);
+
+    eng::SettingsStore& store = eng::SettingsStore::instance();
+    store.open(path);
+    if (!first) {
+        // Refused by the reader, so the store starts empty.
+        if (!store.values().empty()) __builtin_trap();
+        return 0;
+    }
+    if (!sameValues(*first, store.values())) __builtin_trap();
+    if (!store.flush()) std::abort();  // our own folder: a failure here is the machine's
+    const auto again = eng::SettingsStore::readFile(path);
+    if (!again || !sameValues(*first, *again)) __builtin_trap();
+    return 0;
+}

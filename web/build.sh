@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The game in the browser, from a clean checkout in one command:
+#   web/build.sh            the WebAssembly libraries (cached), then the game into build-web/site/
+#   web/build.sh serve      build, then serve the page on http://127.0.0.1:8080/ (PORT=... to change)
+#   web/build.sh test       build, then run the browser tests in Debian's Chromium
+# Needs Debian's emscripten, cmake, nodejs/npm and (for the tests) chromium.
+set -euo pipefail
+WEB=$(cd "$(dirname "$0")" && pwd)
+ROOT=$(dirname "$WEB")
+BUILD=${QUAVERLY_WEB_BUILD:-$ROOT/build-web}
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+[ "$JOBS" -gt 8 ] && JOBS=8
+export JOBS
+# Debian's emcc runs its JS tools with the system Node, which does not search Debian's own
+# module folder on its own (emcc needs acorn from there).
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+
+build() {
+  local start=$SECONDS
+  "$WEB/build-deps.sh"
+  local prefix
+  prefix=$("$WEB/build-deps.sh" --print-prefix)
+  if [ ! -f "$BUILD/cmake/CMakeCache.txt" ]; then
+    emcmake cmake -S "$WEB" -B "$BUILD/cmake" -DCMAKE_BUILD_TYPE=Release \
+      -DQUAVERLY_WEB_DEPS="$prefix" -DQUAVERLY_SITE_DIR="$BUILD/site" >/dev/null
+  fi
+  cmake --build "$BUILD/cmake" -j "$JOBS"
+  echo "web: built $BUILD/site in $((SECONDS - start))s:" >&2
+  (cd "$BUILD/site" && ls -l index.html quaverly.js quaverly.wasm quaverly.data | awk '{print "  " $5 "\t" $9}') >&2
+}
+
+node_modules() {
+  # playwright-core drives the system's Chromium; it downloads no browser of its own.
+  if [ ! -d "$WEB/node_modules/playwright-core" ]; then
+    (cd "$WEB" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+}
+
+cmd=${1:-build}
+case "$cmd" in
+  build) build ;;
+  serve) build; exec node "$WEB/serve.mjs" "$BUILD/site" ;;
+  test)  build; node_modules; cd "$WEB" && QUAVERLY_WEB_BUILD="$BUILD" exec node --test tests/ ;;
+  *) echo "usage: web/build.sh [build|serve|test]" >&2; exit 2 ;;
+esac
