@@ -16,12 +16,12 @@ namespace {
 
 using Value = rapidjson::Value;
 
-struct Spec {
+struct CommandEntry {
     const char* name;
     Cmd cmd;
 };
 
-constexpr Spec kCommands[] = {
+constexpr CommandEntry kCommands[] = {
     {"frames", Cmd::Frames},
     {"advance", Cmd::Advance},
     {"touch", Cmd::Touch},

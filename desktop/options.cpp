@@ -64,13 +64,13 @@ std::string parseText(std::string_view text, Options& o) {
     return "";
 }
 
-struct OptionSpec {
+struct OptionEntry {
     const char* name;
     bool Options::*flag;  ///< set for an option without a value
     std::string (*parse)(std::string_view value, Options& o);  ///< "" or why it failed
 };
 
-const OptionSpec kOptions[] = {
+const OptionEntry kOptions[] = {
     {"--help", &Options::help, nullptr},
     {"-h", &Options::help, nullptr},
     {"--headless", &Options::headless, nullptr},
@@ -119,21 +119,21 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             value = arg.substr(eq + 1);
             arg = arg.substr(0, eq);
         }
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& s : kOptions)
-            if (arg == s.name) spec = &s;
+        const OptionEntry* entry = nullptr;
+        for (const OptionEntry& s : kOptions)
+            if (arg == s.name) entry = &s;
         const std::string name(arg);
-        if (!spec) return refuse("unknown option '" + std::string(argv[i]) + "'");
-        if (spec->flag) {
+        if (!entry) return refuse("unknown option '" + std::string(argv[i]) + "'");
+        if (entry->flag) {
             if (inlineValue) return refuse("option " + name + " takes no value");
-            o.*(spec->flag) = true;
+            o.*(entry->flag) = true;
             continue;
         }
         if (!inlineValue) {
             if (i + 1 >= argc) return refuse("option " + name + " needs a value");
             value = argv[++i];
         }
-        const std::string why = spec->parse(value, o);
+        const std::string why = entry->parse(value, o);
         if (!why.empty()) return refuse(why.rfind("--", 0) == 0 ? why : name + " " + why);
     }
     if (o.headless && !o.demoDir.empty()) return refuse("--headless and --demo cannot be combined");

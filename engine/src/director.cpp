@@ -90,8 +90,7 @@ Director& Director::instance() {
 }
 
 Director::Director()
-    : view_(View::create("Quaverly")),
-      scheduler_(std::make_unique<Scheduler>()),
+    : scheduler_(std::make_unique<Scheduler>()),
       actions_(std::make_unique<ActionList>()),
       dispatcher_(std::make_unique<EventDispatcher>()) {}
 
@@ -102,7 +101,7 @@ void Director::reset() {
     scheduler_ = std::make_unique<Scheduler>();
     actions_ = std::make_unique<ActionList>();
     dispatcher_ = std::make_unique<EventDispatcher>();
-    view_ = View::create("Quaverly");
+    view_.reset();  // the platform or the application makes the window's view
     stats_ = false;
     animating_ = true;
     interval_ = 1.0f / 60;

@@ -3,9 +3,27 @@
 #include "engine/random.h"
 
 #include <cstdlib>
+#ifdef __EMSCRIPTEN__
+#include <unistd.h>
+
+#include <random>
+#endif
 
 namespace eng {
 namespace {
+
+#ifdef __EMSCRIPTEN__
+// The browser build's C library has no arc4random; its getentropy draws on the browser's
+// cryptographic source, the same kind of source arc4random uses elsewhere.
+uint32_t systemRandom() {
+    uint32_t v = 0;
+    if (getentropy(&v, sizeof v) == 0) return v;
+    static std::random_device fallback;
+    return static_cast<uint32_t>(fallback());
+}
+#else
+uint32_t systemRandom() { return ::arc4random(); }
+#endif
 
 struct Seeded {
     bool on = false;
@@ -42,7 +60,7 @@ uint64_t next(uint64_t* s) {
 
 uint32_t arc4random() {
     Seeded& st = state();
-    if (!st.on) return ::arc4random();
+    if (!st.on) return systemRandom();
     return static_cast<uint32_t>(next(st.s) >> 32);
 }
 
