@@ -85,5 +85,3 @@ void BM_DrawArcadeBoard(benchmark::State& state) {
 BENCHMARK(BM_DrawArcadeBoard)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -230,12 +230,27 @@ void playModes(Bot& bot) {
     }
 }
 
+// From the mode selection screen to the picture screen, once its pictures are in place.
+bool openPictures(Bot& bot) {
+    bot.tap("deco_tile[9]");
+    if (!bot.waitForScreen("Piano_BG_level_screen")) return false;
+    bot.frames(kPicturesFlyIn);
+    return true;
+}
+
 }  // namespace
 
 int runDemo(const Options& opts) {
     std::error_code ec;
     std::filesystem::create_directories(opts.demoDir, ec);
-    Startup game = startGame(opts, AudioOutput::Silent);
+    // Without --store the demo keeps its own fresh store beside its pictures: it must not
+    // write the player's best scores, and a fresh store shows the locked Alert mode.
+    Options run = opts;
+    if (run.storePath.empty()) {
+        run.storePath = (std::filesystem::path(opts.demoDir) / "demo-settings.json").string();
+        std::filesystem::remove(run.storePath, ec);
+    }
+    Startup game = startGame(run, AudioOutput::Silent);
     if (!game.launched) {
         stopGame();
         return 1;
@@ -254,24 +269,33 @@ int runDemo(const Options& opts) {
             bot.picture("modes");
             // Alert is locked at first: its button opens the rate prompt, whose rate
             // button unlocks it.
-            bot.tap("deco_tile[7]");
-            if (bot.waitFor([] { return find("Rate_Us_Popup_screen") != nullptr; })) {
-                bot.frames(kSettleFrames);
-                bot.picture("rate_prompt");
-                bot.tap("rate_button");
+            eng::Node* lock = find("lock_sprite");
+            if (lock && onScreen(centreOf(lock))) {
+                bot.tap("deco_tile[7]");
+                if (bot.waitFor([] { return find("Rate_Us_Popup_screen") != nullptr; })) {
+                    bot.frames(kSettleFrames);
+                    bot.picture("rate_prompt");
+                    bot.tap("rate_button");
+                    bot.frames(kSettleFrames);
+                }
+            } else {
+                std::fprintf(stderr, "demo: Alert is unlocked in this store; no rate prompt to show\n");
+            }
+            if (openPictures(bot)) {
+                bot.picture("pictures");
+                bot.tap("back_button");
+                bot.waitForScreen("Main_LevelScreen");
                 bot.frames(kSettleFrames);
             }
-            bot.tap("deco_tile[9]");
-            if (bot.waitForScreen("Piano_BG_level_screen")) {
-                bot.frames(kPicturesFlyIn);
-                bot.picture("pictures");
+            playModes(bot);
+            // Last, Classic over the first picture.
+            if (bot.screen() == "Main_LevelScreen" && openPictures(bot)) {
                 bot.tap("picture[1]");
                 if (bot.waitFor([&] { return bot.screen() != "Piano_BG_level_screen"; })) {
                     bot.playGame("classic_picture");
                     bot.leavePopup();
                 }
             }
-            playModes(bot);
         }
         if (bot.failed() || bot.written().empty()) rc = 1;
         std::printf("demo: %zu pictures in %s\n", bot.written().size(), opts.demoDir.c_str());

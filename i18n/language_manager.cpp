@@ -64,7 +64,19 @@ LanguageManager::LanguageManager() {
     if (document.HasParseError() || !document.IsObject()) {
         eng::log("Language file parsing error!");
         document.SetObject();  // an empty table, so lookups stay defined
+        return;
     }
+    // A member that is not text shows its key; say so once, for the whole file.
+    int notText = 0;
+    const char* first = nullptr;
+    for (auto it = document.MemberBegin(); it != document.MemberEnd(); ++it) {
+        if (it->value.IsString()) continue;
+        if (!first) first = it->name.GetString();
+        ++notText;
+    }
+    if (notText > 0)
+        eng::log("LANGUAGE: %s: %d member(s) not text (first: '%s'); their keys are shown instead",
+                 file, notText, first);
 }
 
 LanguageManager* LanguageManager::getInstance() {

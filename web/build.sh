@@ -20,10 +20,9 @@ build() {
   "$WEB/build-deps.sh"
   local prefix
   prefix=$("$WEB/build-deps.sh" --print-prefix)
-  if [ ! -f "$BUILD/cmake/CMakeCache.txt" ]; then
-    emcmake cmake -S "$WEB" -B "$BUILD/cmake" -DCMAKE_BUILD_TYPE=Release \
-      -DQUAVERLY_WEB_DEPS="$prefix" -DQUAVERLY_SITE_DIR="$BUILD/site" >/dev/null
-  fi
+  # Configured every time (a second or so): the library prefix or the site folder may move.
+  emcmake cmake -S "$WEB" -B "$BUILD/cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DQUAVERLY_WEB_DEPS="$prefix" -DQUAVERLY_SITE_DIR="$BUILD/site" >/dev/null
   cmake --build "$BUILD/cmake" -j "$JOBS"
   echo "web: built $BUILD/site in $((SECONDS - start))s:" >&2
   (cd "$BUILD/site" && ls -l index.html quaverly.js quaverly.wasm quaverly.data | awk '{print "  " $5 "\t" $9}') >&2

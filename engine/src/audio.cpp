@@ -3,6 +3,7 @@
 #include "engine/audio.h"
 
 #include <algorithm>
+#include <set>
 
 #include "engine/files.h"
 #include "engine/log.h"
@@ -28,7 +29,10 @@ private:
 
 std::string resolve(const std::string& file) {
     std::string path = FileUtils::instance().fullPathFor(file);
-    if (path.empty()) log("AUDIO: cannot find '%s'", file.c_str());
+    // Once per file and asset folder: a missing note would otherwise log on every tap.
+    static std::set<std::string> warned;
+    if (path.empty() && warned.insert(FileUtils::instance().assetRoot() + '\n' + file).second)
+        log("AUDIO: cannot find '%s'", file.c_str());
     return path;
 }
 

@@ -103,8 +103,13 @@ void EventDispatcher::setEnabled(bool on) {
 
 bool EventDispatcher::isEnabled() const { return impl_->enabled; }
 
+// A screen that has asked for the next one is leaving. An event that still reached it (a
+// quick second tap, two events queued in one frame) could switch input off and leave the
+// callback that switches it on again to die with it, and the next screen would stay deaf.
+static bool leavingScreen() { return Director::instance().hasPendingScene(); }
+
 bool EventDispatcher::dispatchTouch(TouchPhase phase, Vec2 viewPoint) {
-    if (!impl_->enabled) return false;
+    if (!impl_->enabled || leavingScreen()) return false;
     Touch t;
     t.view = viewPoint;
     t.location = Director::instance().convertToGL(viewPoint);
@@ -141,7 +146,7 @@ bool EventDispatcher::dispatchTouch(TouchPhase phase, Vec2 viewPoint) {
 }
 
 bool EventDispatcher::dispatchKey(KeyCode code, bool pressed) {
-    if (!impl_->enabled) return false;
+    if (!impl_->enabled || leavingScreen()) return false;
     for (const auto& r : inDrawingOrder(impl_->keys)) {
         if (!impl_->enabled) break;
         if (r->dead) continue;

@@ -21,16 +21,28 @@ class Scene;
 
 namespace eng::render {
 
-/// A decoded image shared by the back-ends. id is unique for the process, so caches of
-/// scaled copies and textures can key on it.
+/// An image file known to the back-ends. id is unique for the process and stays with the
+/// file's pixels, so caches of scaled copies and textures can key on it. The decoded
+/// pixels themselves may be let go between frames (see trimImages) and come back on use.
 struct Image {
-    SDL_Surface* surface = nullptr;  ///< ARGB8888, owned by the image cache
+    std::string path;
     uint64_t id = 0;
     bool opaque = false;  ///< every pixel has alpha 255
+    mutable SDL_Surface* surface = nullptr;  ///< ARGB8888 while decoded; use pixels()
+    mutable unsigned long long lastUse = 0;
 };
 
 /// The image of a bare asset name, decoded once; nullptr (and one log line) when unreadable.
 const Image* loadImage(const std::string& file);
+/// The decoded pixels of image, decoding the file again if they were let go; nullptr when
+/// the file can no longer be read.
+SDL_Surface* pixels(const Image& image);
+/// Called once a back-end has made its own copy of image's pixels: a large image's decoded
+/// pixels are let go at once (they come back if another size is asked for).
+void doneWithPixels(const Image& image);
+/// Ends a frame for the image cache: while decoded pixels exceed the cache's budget, lets go
+/// of those not used in this frame, least recently used first.
+void trimImages();
 /// The magenta and black checker drawn for images that cannot be read.
 const Image& placeholderImage();
 /// A fresh id for a surface made on the fly (label text).

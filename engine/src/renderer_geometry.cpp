@@ -59,6 +59,7 @@ public:
         if (window_) SDL_RenderPresent(r_);
         else SDL_RenderFlush(r_);
         if (frameCount_ % kSweepEvery == 0) sweep();
+        trimImages();
     }
 
     bool savePng(const std::string& path) override {
@@ -96,7 +97,9 @@ private:
     SDL_Texture* textureOf(const Image& image) {
         auto& tex = textures_[image.id];
         if (!tex.value) {
-            tex.value = SDL_CreateTextureFromSurface(r_, image.surface);
+            SDL_Surface* decoded = pixels(image);
+            tex.value = decoded ? SDL_CreateTextureFromSurface(r_, decoded) : nullptr;
+            doneWithPixels(image);
             if (tex.value) {
                 SDL_SetTextureBlendMode(tex.value, SDL_BLENDMODE_BLEND);
                 SDL_SetTextureScaleMode(tex.value, SDL_ScaleModeLinear);

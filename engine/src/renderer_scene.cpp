@@ -18,17 +18,30 @@
 namespace eng::render {
 namespace {
 
+// Decoded pixels kept beyond this are let go at the end of a frame: the picture screens
+// show several 768x1300 images that are not needed once their scaled copies exist.
+constexpr size_t kDecodedBudgetBytes = 4u << 20;
+// Decoded images at least this large are let go as soon as a copy of them exists.
+constexpr size_t kLargeImageBytes = 1u << 20;
+
 struct ImageCache {
+    ~ImageCache() {
+        for (auto& entry : byPath) SDL_FreeSurface(entry.second.surface);
+    }
     std::string root;  // asset folder the names were resolved under
     std::map<std::string, const Image*> byName;
     std::map<std::string, Image> byPath;
     std::set<std::string> warned;
+    size_t decodedBytes = 0;
+    unsigned long long frame = 1;
 };
 
 ImageCache& imageCache() {
     static ImageCache cache;
     return cache;
 }
+
+size_t bytesOf(const SDL_Surface* s) { return static_cast<size_t>(s->pitch) * static_cast<size_t>(s->h); }
 
 bool allOpaque(const SDL_Surface* s) {
     for (int y = 0; y < s->h; ++y) {
@@ -39,18 +52,27 @@ bool allOpaque(const SDL_Surface* s) {
     return true;
 }
 
+SDL_Surface* decodeFile(const std::string& path) {
+    SDL_Surface* raw = IMG_Load(path.c_str());
+    if (!raw) return nullptr;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(raw);
+    return s;
+}
+
 const Image* decode(const std::string& path) {
     ImageCache& cache = imageCache();
     auto found = cache.byPath.find(path);
-    if (found != cache.byPath.end()) return found->second.surface ? &found->second : nullptr;
+    if (found != cache.byPath.end()) return found->second.id ? &found->second : nullptr;
     Image& image = cache.byPath[path];
-    if (SDL_Surface* raw = IMG_Load(path.c_str())) {
-        image.surface = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(raw);
-    }
-    if (!image.surface) return nullptr;
+    SDL_Surface* s = decodeFile(path);
+    if (!s) return nullptr;
+    image.path = path;
     image.id = newImageId();
-    image.opaque = allOpaque(image.surface);
+    image.opaque = allOpaque(s);
+    image.surface = s;
+    image.lastUse = cache.frame;
+    cache.decodedBytes += bytesOf(s);
     return &image;
 }
 
@@ -129,6 +151,40 @@ const Image* loadImage(const std::string& file) {
     if (!image && cache.warned.insert(file).second) log("RENDER: cannot load image '%s'", file.c_str());
     cache.byName.emplace(file, image);
     return image;
+}
+
+SDL_Surface* pixels(const Image& image) {
+    ImageCache& cache = imageCache();
+    image.lastUse = cache.frame;
+    if (!image.surface && !image.path.empty()) {
+        image.surface = decodeFile(image.path);
+        if (image.surface) cache.decodedBytes += bytesOf(image.surface);
+    }
+    return image.surface;
+}
+
+void doneWithPixels(const Image& image) {
+    if (!image.surface || image.path.empty() || bytesOf(image.surface) < kLargeImageBytes) return;
+    imageCache().decodedBytes -= bytesOf(image.surface);
+    SDL_FreeSurface(image.surface);
+    image.surface = nullptr;
+}
+
+void trimImages() {
+    ImageCache& cache = imageCache();
+    if (cache.decodedBytes > kDecodedBudgetBytes) {
+        std::vector<Image*> idle;
+        for (auto& entry : cache.byPath)
+            if (entry.second.surface && entry.second.lastUse < cache.frame) idle.push_back(&entry.second);
+        std::sort(idle.begin(), idle.end(), [](const Image* a, const Image* b) { return a->lastUse < b->lastUse; });
+        for (Image* image : idle) {
+            if (cache.decodedBytes <= kDecodedBudgetBytes) break;
+            cache.decodedBytes -= bytesOf(image->surface);
+            SDL_FreeSurface(image->surface);
+            image->surface = nullptr;
+        }
+    }
+    ++cache.frame;
 }
 
 const Image& placeholderImage() {

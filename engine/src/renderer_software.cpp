@@ -3,6 +3,10 @@
 // skewed ones go through SDL's software renderer as textured triangles.
 #include <SDL_image.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -21,7 +25,8 @@ using render::DrawItem;
 using render::DrawKind;
 
 struct Source {
-    SDL_Surface* surface = nullptr;  // ARGB8888
+    const render::Image* image = nullptr;  // an image file's pixels, or
+    SDL_Surface* surface = nullptr;        // a surface of our own (ARGB8888)
     uint64_t id = 0;
     bool opaque = false;
     Color3B tint;
@@ -60,6 +65,11 @@ struct Used {
 // Frames an unused cached copy survives, and how often the caches are swept.
 constexpr unsigned long long kKeepFrames = 120;
 constexpr unsigned long long kSweepEvery = 60;
+// Scaled copies kept beyond this are dropped, least recently drawn first, as soon as the
+// frame that went over is done (a screen change leaves the old screen's copies behind).
+constexpr size_t kPreparedBudgetBytes = 6u << 20;
+
+size_t bytesOf(const SDL_Surface* s) { return static_cast<size_t>(s->pitch) * static_cast<size_t>(s->h); }
 
 void tintInPlace(SDL_Surface* s, Color3B c, uint8_t alpha, bool withAlpha) {
     if (c == colors::kWhite && alpha == 255) return;
@@ -92,16 +102,19 @@ SDL_Surface* scaleWindow(const SDL_Surface* src, int w, int h, int x0, int y0, i
     };
     std::vector<int> xa(static_cast<size_t>(cw)), xb(static_cast<size_t>(cw));
     std::vector<float> xt(static_cast<size_t>(cw));
+    std::vector<uint32_t> xq(static_cast<size_t>(cw));  // xt in 1/128ths
     for (int i = 0; i < cw; ++i) {
         float u = std::clamp((static_cast<float>(x0 + i) + 0.5f) * fx - 0.5f, 0.0f, static_cast<float>(src->w - 1));
         xa[static_cast<size_t>(i)] = static_cast<int>(u);
         xb[static_cast<size_t>(i)] = std::min(xa[static_cast<size_t>(i)] + 1, src->w - 1);
         xt[static_cast<size_t>(i)] = u - static_cast<float>(xa[static_cast<size_t>(i)]);
+        xq[static_cast<size_t>(i)] = static_cast<uint32_t>(std::lround(xt[static_cast<size_t>(i)] * 128));
     }
     for (int j = 0; j < ch; ++j) {
         float v = std::clamp((static_cast<float>(y0 + j) + 0.5f) * fy - 0.5f, 0.0f, static_cast<float>(src->h - 1));
         const int ya = static_cast<int>(v), yb = std::min(ya + 1, src->h - 1);
         const float yt = v - static_cast<float>(ya);
+        const auto yq = static_cast<uint32_t>(std::lround(yt * 128));
         const uint32_t* ra = srcRow(ya);
         const uint32_t* rb = srcRow(yb);
         auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + j * out->pitch);
@@ -111,6 +124,17 @@ SDL_Surface* scaleWindow(const SDL_Surface* src, int w, int h, int x0, int y0, i
             const float wgt[4] = {(1 - xt[k]) * (1 - yt), xt[k] * (1 - yt), (1 - xt[k]) * yt, xt[k] * yt};
             if (p[0] == p[1] && p[0] == p[2] && p[0] == p[3]) {  // flat areas: most of any image
                 dst[i] = p[0];
+                continue;
+            }
+            if ((p[0] & p[1] & p[2] & p[3]) >> 24 == 0xFF) {  // opaque: plain weights, in integers
+                const uint32_t q[4] = {(128 - xq[k]) * (128 - yq), xq[k] * (128 - yq), (128 - xq[k]) * yq, xq[k] * yq};
+                uint32_t mixed = 0xFF000000u;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    uint32_t sum = 8192;  // half of 128 * 128, for rounding
+                    for (int n = 0; n < 4; ++n) sum += q[n] * ((p[n] >> shift) & 0xFF);
+                    mixed |= (sum >> 14) << shift;
+                }
+                dst[i] = mixed;
                 continue;
             }
             float a = 0, r = 0, g = 0, b = 0;
@@ -133,25 +157,117 @@ SDL_Surface* scaleWindow(const SDL_Surface* src, int w, int h, int x0, int y0, i
 }
 
 // src (32-bit, no alpha) over dst at one opacity, each byte rounded exactly:
-// (s*a + d*(255-a)) / 255. SDL's own surface-alpha blit is several times slower.
-#if defined(__GNUC__) && !defined(__clang__)
-__attribute__((optimize("O3")))
+// (s*a + d*(255-a)) / 255, as t = s*a + d*(255-a) + 128; (t + (t >> 8)) >> 8. The sums stay
+// below 65536, so 16-bit lanes suffice. SDL's own surface-alpha blit is several times slower.
+void blendRow(const uint8_t* s, uint8_t* d, size_t bytes, uint16_t a) {
+    const auto na = static_cast<uint16_t>(255 - a);
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i vna = _mm_set1_epi16(static_cast<short>(na));
+    const __m128i half = _mm_set1_epi16(128);
+    auto blend8 = [&](__m128i s16, __m128i d16) {
+        __m128i t = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s16, va), _mm_mullo_epi16(d16, vna)), half);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    for (; i + 16 <= bytes; i += 16) {
+        const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i vd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i lo = blend8(_mm_unpacklo_epi8(vs, zero), _mm_unpacklo_epi8(vd, zero));
+        const __m128i hi = blend8(_mm_unpackhi_epi8(vs, zero), _mm_unpackhi_epi8(vd, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
+    }
 #endif
+    for (; i < bytes; ++i) {
+        const auto t = static_cast<uint16_t>(s[i] * a + d[i] * na + 128);
+        d[i] = static_cast<uint8_t>((t + (t >> 8)) >> 8);
+    }
+}
+
+// One colour (XRGB) over a rectangle of dst at one opacity, rounded as blendRow.
+void blendSolid(SDL_Surface* dst, const SDL_Rect& rect, uint32_t colour, uint8_t alpha) {
+    const SDL_Rect frame{0, 0, dst->w, dst->h};
+    SDL_Rect shown;
+    if (!SDL_IntersectRect(&rect, &frame, &shown)) return;
+    const auto a = static_cast<uint16_t>(alpha), na = static_cast<uint16_t>(255 - alpha);
+    uint16_t ca[4];  // colour * alpha + 128, per byte of a pixel in memory order
+    for (int k = 0; k < 4; ++k) ca[k] = static_cast<uint16_t>(((colour >> (8 * k)) & 0xFF) * a + 128);
+    const size_t bytes = static_cast<size_t>(shown.w) * 4;
+    for (int row = 0; row < shown.h; ++row) {
+        uint8_t* d = static_cast<uint8_t*>(dst->pixels) + (shown.y + row) * dst->pitch + shown.x * 4;
+        size_t i = 0;
+#ifdef __SSE2__
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i vna = _mm_set1_epi16(static_cast<short>(na));
+        const __m128i vca = _mm_setr_epi16(static_cast<short>(ca[0]), static_cast<short>(ca[1]), static_cast<short>(ca[2]),
+                                           static_cast<short>(ca[3]), static_cast<short>(ca[0]), static_cast<short>(ca[1]),
+                                           static_cast<short>(ca[2]), static_cast<short>(ca[3]));
+        auto blend8 = [&](__m128i d16) {
+            __m128i t = _mm_add_epi16(_mm_mullo_epi16(d16, vna), vca);
+            return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+        };
+        for (; i + 16 <= bytes; i += 16) {
+            const __m128i vd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+            const __m128i lo = blend8(_mm_unpacklo_epi8(vd, zero));
+            const __m128i hi = blend8(_mm_unpackhi_epi8(vd, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
+        }
+#endif
+        for (; i < bytes; ++i) {
+            const auto t = static_cast<uint16_t>(d[i] * na + ca[i & 3]);
+            d[i] = static_cast<uint8_t>((t + (t >> 8)) >> 8);
+        }
+    }
+}
+
+// When the source pixels that the window (x0, y0, cw, ch) of src scaled to w x h samples are
+// all one colour, that colour as a 1x1 surface (else nullptr): a stretched plain backdrop
+// then costs its few source pixels rather than a frame's worth of scaling.
+SDL_Surface* plainPart(const SDL_Surface* src, int w, int h, const SDL_Rect& window) {
+    auto range = [](int from, int count, float f, int size, int& lo, int& hi) {
+        auto at = [&](int i) {
+            return std::clamp((static_cast<float>(i) + 0.5f) * f - 0.5f, 0.0f, static_cast<float>(size - 1));
+        };
+        lo = static_cast<int>(at(from));
+        hi = std::min(static_cast<int>(at(from + count - 1)) + 1, size - 1);
+    };
+    int x0, x1, y0, y1;
+    range(window.x, window.w, static_cast<float>(src->w) / static_cast<float>(w), src->w, x0, x1);
+    range(window.y, window.h, static_cast<float>(src->h) / static_cast<float>(h), src->h, y0, y1);
+    auto rowOf = [src](int y) {
+        return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(src->pixels) + y * src->pitch);
+    };
+    const uint32_t first = rowOf(y0)[x0] & 0x00FFFFFFu;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if ((rowOf(y)[x] & 0x00FFFFFFu) != first) return nullptr;
+    SDL_Surface* one = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (one) *static_cast<uint32_t*>(one->pixels) = first | 0xFF000000u;
+    return one;
+}
+
+// Whether every pixel of s has the same colour (alpha aside).
+bool uniform(const SDL_Surface* s) {
+    const uint32_t first = *static_cast<const uint32_t*>(s->pixels) & 0x00FFFFFFu;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if ((row[x] & 0x00FFFFFFu) != first) return false;
+    }
+    return true;
+}
+
 void blendUniform(const SDL_Surface* src, SDL_Surface* dst, int x, int y, uint8_t alpha) {
     const SDL_Rect frame{0, 0, dst->w, dst->h};
     const SDL_Rect want{x, y, src->w, src->h};
     SDL_Rect shown;
     if (!SDL_IntersectRect(&want, &frame, &shown)) return;
-    // Sums stay below 65536, so 16-bit lanes suffice (and vectorise twice as wide).
-    const uint16_t a = alpha, na = static_cast<uint16_t>(255 - alpha);
     const size_t bytes = static_cast<size_t>(shown.w) * 4;
     for (int row = 0; row < shown.h; ++row) {
         const uint8_t* s = static_cast<const uint8_t*>(src->pixels) + (shown.y - y + row) * src->pitch + (shown.x - x) * 4;
         uint8_t* d = static_cast<uint8_t*>(dst->pixels) + (shown.y + row) * dst->pitch + shown.x * 4;
-        for (size_t i = 0; i < bytes; ++i) {
-            const auto t = static_cast<uint16_t>(s[i] * a + d[i] * na + 128);
-            d[i] = static_cast<uint8_t>((t + (t >> 8)) >> 8);
-        }
+        blendRow(s, d, bytes, alpha);
     }
 }
 
@@ -183,11 +299,13 @@ public:
         if (!coversFrame(items_)) SDL_FillRect(target_, nullptr, SDL_MapRGB(target_->format, 0, 0, 0));
         for (const DrawItem& item : items_) {
             Source src = sourceFor(item);
-            if (!src.surface) continue;
+            if (!src.image && !src.surface) continue;
             if (item.axisAligned) blit(item, src);
             else drawTriangles(item, src);
         }
         if (frame_ % kSweepEvery == 0) sweep();
+        if (preparedBytes_ > kPreparedBudgetBytes) trimPrepared();
+        render::trimImages();
     }
 
     bool savePng(const std::string& path) override {
@@ -221,12 +339,12 @@ private:
                     return text::renderWhite(l->getString(), l->getFontFile(), px, l->getHAlign());
                 },
                 [](SDL_Surface* s) { SDL_FreeSurface(s); });
-            return {entry.resource, entry.id, false, item.color};
+            return {nullptr, entry.resource, entry.id, false, item.color};
         }
         const render::Image* image = item.kind == DrawKind::Image ? render::loadImage(*item.file) : nullptr;
         // The placeholder keeps its own colours so that it stays visible on any tint.
-        if (!image) return {render::placeholderImage().surface, render::placeholderImage().id, true, colors::kWhite};
-        return {image->surface, image->id, image->opaque, item.color};
+        if (!image) return {&render::placeholderImage(), nullptr, render::placeholderImage().id, true, colors::kWhite};
+        return {image, nullptr, image->id, image->opaque, item.color};
     }
 
     void blit(const DrawItem& item, const Source& src) {
@@ -243,8 +361,17 @@ private:
         SDL_Surface* copy = prepared(src, at.w, at.h, window, item.opacity);
         SDL_Rect to{at.x + window.x, at.y + window.y, window.w, window.h};
         if (!copy) return;
-        if (src.opaque && item.opacity < 255) blendUniform(copy, target_, to.x, to.y, item.opacity);
-        else SDL_BlitSurface(copy, nullptr, target_, &to);
+        // A plain rectangle (a tinted tile, a white backdrop) is kept as one pixel and filled.
+        const bool solid = src.opaque && copy->w == 1 && copy->h == 1;
+        if (solid) {
+            const uint32_t colour = *static_cast<const uint32_t*>(copy->pixels) & 0x00FFFFFFu;
+            if (item.opacity == 255) SDL_FillRect(target_, &to, colour);
+            else blendSolid(target_, to, colour, item.opacity);
+        } else if (src.opaque && item.opacity < 255) {
+            blendUniform(copy, target_, to.x, to.y, item.opacity);
+        } else {
+            SDL_BlitSurface(copy, nullptr, target_, &to);
+        }
     }
 
     SDL_Surface* prepared(const Source& src, int w, int h, const SDL_Rect& window, uint8_t opacity) {
@@ -256,13 +383,25 @@ private:
             found->second.used = frame_;
             return found->second.value;
         }
-        SDL_Surface* scaled = scaleWindow(src.surface, w, h, window.x, window.y, window.w, window.h);
+        SDL_Surface* pixels = src.image ? render::pixels(*src.image) : src.surface;
+        if (!pixels) return nullptr;
+        SDL_Surface* scaled = src.opaque ? plainPart(pixels, w, h, window) : nullptr;
+        if (!scaled) scaled = scaleWindow(pixels, w, h, window.x, window.y, window.w, window.h);
+        if (src.image) render::doneWithPixels(*src.image);
         if (!scaled) return nullptr;
         SDL_Surface* result = scaled;
         if (src.opaque) {
             // Opaque images lose their alpha channel and carry the opacity as a surface
             // alpha, which SDL blends much faster than per-pixel alpha.
             tintInPlace(scaled, src.tint, 255, false);
+            if ((scaled->w > 1 || scaled->h > 1) && uniform(scaled)) {
+                SDL_Rect one{0, 0, 1, 1};
+                SDL_Surface* pixel = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
+                if (pixel) SDL_BlitSurface(scaled, &one, pixel, nullptr);
+                SDL_FreeSurface(scaled);
+                scaled = pixel;
+                if (!scaled) return nullptr;
+            }
             result = SDL_ConvertSurfaceFormat(scaled, SDL_PIXELFORMAT_RGB888, 0);
             SDL_FreeSurface(scaled);
             if (!result) return nullptr;
@@ -273,6 +412,7 @@ private:
             SDL_SetSurfaceBlendMode(scaled, SDL_BLENDMODE_BLEND);
         }
         prepared_.emplace(key, Used<SDL_Surface*>{result, frame_});
+        preparedBytes_ += bytesOf(result);
         return result;
     }
 
@@ -286,7 +426,9 @@ private:
         }
         auto& tex = textures_[src.id];
         if (!tex.value) {
-            tex.value = SDL_CreateTextureFromSurface(geometry_, src.surface);
+            SDL_Surface* pixels = src.image ? render::pixels(*src.image) : src.surface;
+            if (pixels) tex.value = SDL_CreateTextureFromSurface(geometry_, pixels);
+            if (src.image) render::doneWithPixels(*src.image);
             if (!tex.value) return;
             SDL_SetTextureBlendMode(tex.value, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(tex.value, SDL_ScaleModeLinear);
@@ -305,6 +447,7 @@ private:
     void sweep() {
         for (auto it = prepared_.begin(); it != prepared_.end();) {
             if (it->second.used + kKeepFrames < frame_) {
+                preparedBytes_ -= bytesOf(it->second.value);
                 SDL_FreeSurface(it->second.value);
                 it = prepared_.erase(it);
             } else {
@@ -322,8 +465,24 @@ private:
         labels_.sweep(frame_, kKeepFrames, [](SDL_Surface* s) { SDL_FreeSurface(s); });
     }
 
+    void trimPrepared() {
+        std::vector<std::pair<unsigned long long, PreparedKey>> byAge;
+        for (const auto& e : prepared_)
+            if (e.second.used < frame_) byAge.emplace_back(e.second.used, e.first);
+        std::sort(byAge.begin(), byAge.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& old : byAge) {
+            if (preparedBytes_ <= kPreparedBudgetBytes) break;
+            auto it = prepared_.find(old.second);
+            preparedBytes_ -= bytesOf(it->second.value);
+            SDL_FreeSurface(it->second.value);
+            prepared_.erase(it);
+        }
+    }
+
     SDL_Surface* target_ = nullptr;
     SDL_Renderer* geometry_ = nullptr;
+    size_t preparedBytes_ = 0;
     std::unordered_map<PreparedKey, Used<SDL_Surface*>, PreparedKeyHash> prepared_;
     std::unordered_map<uint64_t, Used<SDL_Texture*>> textures_;
     render::LabelCache<SDL_Surface*> labels_;

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -202,7 +203,10 @@ bool SettingsStore::flush() {
 
     const std::string tmp = path_ + ".tmp";
     const std::string data = serialise(values_);
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A temporary file left by a crash keeps its own mode (and could be a link elsewhere):
+    // remove it, so the file renamed into place is always a new one of mode 0600.
+    ::unlink(tmp.c_str());
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         log("STORE: cannot write %s (%s); values kept in memory", tmp.c_str(), std::strerror(errno));
         return false;
@@ -241,10 +245,45 @@ std::string SettingsStore::formatFloat(float f) {
     if (!std::isfinite(f)) return "0";  // JSON has no spelling for these
     // "-0" reads back as the integer 0 and loses its sign; a fraction keeps it a float.
     if (f == 0 && std::signbit(f)) return "-0.0";
+#ifdef __EMSCRIPTEN__
+    // This C++ library has no floating-point to_chars. The same text from printf: the
+    // fewest significant digits that read back as f, then fixed or scientific notation,
+    // whichever is shorter (fixed on a tie), as to_chars spells them.
+    char buf[64];
+    for (int digits = 0; digits < 9; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*e", digits, static_cast<double>(f));
+        if (std::strtof(buf, nullptr) == f) break;
+    }
+    std::string sci(buf);
+    const bool negative = sci[0] == '-';
+    if (negative) sci.erase(0, 1);
+    const std::size_t e = sci.find('e');
+    const int exponent = std::atoi(sci.c_str() + e + 1);
+    std::string mantissa = sci.substr(0, e);
+    if (mantissa.size() > 1) mantissa.erase(1, 1);  // the decimal point
+    const int n = static_cast<int>(mantissa.size());
+    const int absExp = exponent < 0 ? -exponent : exponent;
+    std::string scientific = mantissa.substr(0, 1) + (n > 1 ? "." + mantissa.substr(1) : "") + "e" +
+                             (exponent < 0 ? "-" : "+") + (absExp < 10 ? "0" : "") + std::to_string(absExp);
+    std::string fixed;
+    if (exponent >= n - 1) {
+        // A whole number is written with its exact digits (123456792, not 123456790).
+        std::snprintf(buf, sizeof buf, "%.0f", std::fabs(static_cast<double>(f)));
+        fixed = buf;
+    } else if (exponent >= 0) {
+        fixed = mantissa.substr(0, static_cast<std::size_t>(exponent) + 1) + "." +
+                mantissa.substr(static_cast<std::size_t>(exponent) + 1);
+    } else {
+        fixed = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + mantissa;
+    }
+    std::string s = fixed.size() <= scientific.size() ? fixed : scientific;
+    return negative ? "-" + s : s;
+#else
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, f);
     std::string s(buf, res.ptr);
     return s;
+#endif
 }
 
 }  // namespace eng

@@ -42,7 +42,8 @@ bool fileReadable(const std::string& path) {
 class FontCache {
 public:
     static FontCache& instance() {
-        static FontCache cache;
+        // Never destroyed: the fonts stay open, and reachable, until the process ends.
+        static FontCache& cache = *new FontCache;
         return cache;
     }
 
@@ -72,7 +73,7 @@ public:
 
     void closeAll() {
         for (auto& entry : fonts_)
-            if (entry.second) TTF_CloseFont(entry.second);
+            if (entry.second.font) TTF_CloseFont(entry.second.font);
         fonts_.clear();
         primaryPaths_.clear();
         fallbackRoot_.clear();
@@ -108,16 +109,26 @@ private:
         }
     }
 
+    // One face per file, resized as needed: a face per size would hold its own copy of the
+    // shaping tables, megabytes each for the CJK font. A layout runs at one size throughout.
     TTF_Font* open(const std::string& path, int px) {
-        auto key = std::make_pair(path, px);
-        auto found = fonts_.find(key);
-        if (found != fonts_.end()) return found->second;
-        TTF_Font* font = TTF_OpenFont(path.c_str(), px);  // a failure is remembered too
-        fonts_.emplace(key, font);
-        return font;
+        auto found = fonts_.find(path);
+        if (found == fonts_.end()) {
+            OpenFont f;
+            f.font = TTF_OpenFont(path.c_str(), px);  // a failure is remembered too
+            f.px = px;
+            found = fonts_.emplace(path, f).first;
+        }
+        OpenFont& f = found->second;
+        if (f.font && f.px != px && TTF_SetFontSize(f.font, px) == 0) f.px = px;
+        return f.font;
     }
 
-    std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
+    struct OpenFont {
+        TTF_Font* font = nullptr;
+        int px = 0;
+    };
+    std::map<std::string, OpenFont> fonts_;
     std::map<std::string, std::string> primaryPaths_;
     std::set<std::string> warned_;
     std::string fallbackRoot_;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio.h"
 #include "engine/director.h"
 #include "engine/files.h"
 #include "engine/label.h"
@@ -95,6 +97,8 @@ protected:
             float dx = x - 15.5f, dy = y - 15.5f;
             return dx * dx + dy * dy < 15.0f * 15.0f ? 0xFFFFFFFFu : 0x00FFFFFFu;
         });
+        // Opaque, red on its left half and blue on its right: not one plain colour.
+        writeImage(dir_ / "halves.png", 64, 8, [](int x, int) { return x < 32 ? 0xFFFF0000u : 0xFF0000FFu; });
         eng::Director::instance().reset();
         eng::FileUtils::instance().setAssetRoot(dir_.string());
         eng::setLogSink([this](const std::string& line) { logs_.push_back(line); });
@@ -170,6 +174,8 @@ TEST_F(RendererTest, BackEndsDrawTheSamePicture) {
     label->setPosition(384, 950);
     label->setColor(eng::colors::kRed);
 
+    addSprite(scene.get(), "halves.png", {384, 650}, 4, eng::colors::kWhite, 128);
+
     auto pictures = drawBoth(scene.get());
     ASSERT_TRUE(pictures[0] && pictures[1]);
     EXPECT_LT(meanAbsDifference(pictures[0].get(), pictures[1].get()), 1.5);
@@ -181,6 +187,9 @@ TEST_F(RendererTest, BackEndsDrawTheSamePicture) {
         expectNear(probe(p, 384, 0.85f * 400 - 13.2f), {0, 0, 255}, 2);
         expectNear(probe(p, 150, 0.85f * 300 - 13.2f), {0, 255, 0}, 2);
         expectNear(probe(p, 20, 20), {255, 255, 255}, 0);
+        // Half-opaque two-colour image over white: each half keeps its own colour.
+        expectNear(probe(p, 384 - 64, 650), {255, 127, 127}, 3);
+        expectNear(probe(p, 384 + 64, 650), {127, 127, 255}, 3);
         // Turned 30 degrees, the 160-point square spans 80/cos 30 = 92 points either side of
         // its centre along the centre line, where an upright one would stop at 80.
         expectNear(probe(p, 384 + 86, 0.85f * 400 - 13.2f), {0, 0, 255}, 2);
@@ -250,6 +259,49 @@ TEST_F(RendererTest, ColourOpacityOrderAndVisibilityBelongToEachNode) {
     }
 }
 
+TEST_F(RendererTest, ImageFarLargerThanTheFrameShowsItsVisiblePart) {
+    // 64 pixels stretched to 3200 points, its red/blue edge at x = 200: only a window of it
+    // is ever drawn, and that window must be the right part.
+    auto scene = eng::Scene::create();
+    addSprite(scene.get(), "halves.png", {200, 512}, 50)->setScale(50, 200);
+    auto check = [](const SDL_Surface* p) {
+        ASSERT_TRUE(p);
+        expectNear(probe(p, 20, 100), {255, 0, 0}, 2);
+        expectNear(probe(p, 140, 900), {255, 0, 0}, 2);
+        expectNear(probe(p, 260, 900), {0, 0, 255}, 2);
+        expectNear(probe(p, 760, 100), {0, 0, 255}, 2);
+    };
+    auto software = eng::Renderer::createSoftware(kW, kH);
+    for (const char* pass : {"first frame", "cached copy"}) {
+        SCOPED_TRACE(pass);
+        software->draw(scene.get());
+        ASSERT_TRUE(software->savePng((dir_ / "large.png").string()));
+        check(loadPng(dir_ / "large.png").get());
+    }
+    SCOPED_TRACE("geometry");
+    check(drawGeometry(scene.get(), "large_geometry.png").get());
+}
+
+TEST_F(RendererTest, OverlayDrawsOverTheSceneInBothBackEnds) {
+    auto scene = whiteScene();
+    addSprite(scene.get(), "white.png", {384, 512}, 20, eng::colors::kRed, 255, 1000);
+    eng::Node overlay;  // a tree outside the scene, like the window's notices
+    addSprite(&overlay, "white.png", {384, 512}, 10, {0, 0, 255});
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+    std::vector<std::unique_ptr<eng::Renderer>> renderers;
+    renderers.push_back(eng::Renderer::createSoftware(kW, kH));
+    renderers.push_back(eng::render::createGeometryRenderer(SDL_CreateSoftwareRenderer(target), nullptr, true, kW, kH));
+    for (auto& r : renderers) {
+        r->drawWithOverlay(scene.get(), &overlay);
+        ASSERT_TRUE(r->savePng((dir_ / "overlay.png").string()));
+        auto p = loadPng(dir_ / "overlay.png");
+        expectNear(probe(p.get(), 384, 512), {0, 0, 255}, 0);
+        expectNear(probe(p.get(), 384 + 60, 512), {255, 0, 0}, 0);
+    }
+    renderers.clear();
+    SDL_FreeSurface(target);
+}
+
 TEST_F(RendererTest, UnreadableImageShowsTheCheckerAndNoPictureFileIsAFailure) {
     auto scene = whiteScene();
     addSprite(scene.get(), "missing.png", {384, 512}, 2, eng::colors::kBlack);
@@ -271,6 +323,10 @@ TEST_F(RendererTest, UnreadableImageShowsTheCheckerAndNoPictureFileIsAFailure) {
     const std::string bad = (dir_ / "no-such-folder" / "shot.png").string();
     auto software = eng::Renderer::createSoftware(kW, kH);
     software->draw(scene.get());
+    // No scene: a black frame, not the last picture.
+    software->draw(nullptr);
+    ASSERT_TRUE(software->savePng((dir_ / "empty.png").string()));
+    expectNear(probe(loadPng(dir_ / "empty.png").get(), 20, 20), {0, 0, 0}, 0);
     logs_.clear();
     EXPECT_FALSE(software->savePng(bad));
     EXPECT_EQ(logs_, std::vector<std::string>{"RENDER: cannot write '" + bad + "'"});
@@ -382,6 +438,49 @@ TEST_F(TextTest, RightToLeftLinesKeepNumbersAndLatinReadable) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(eng::text::visualRuns(c.line, kFont, 40), c.visual);
     }
+}
+
+// ---- sound card ---------------------------------------------------------------------------
+
+class SoundCardTest : public RendererTest {};
+
+TEST_F(SoundCardTest, DummyDeviceStillMixesAndBadFilesAreReportedOnce) {
+    const fs::path tap = fs::path(QUAVERLY_ASSET_DIR) / "Tap sound.mp3";
+    if (!fs::exists(tap)) GTEST_SKIP() << "no " << tap;
+    const fs::path broken = dir_ / "broken.mp3";
+    {
+        std::FILE* f = std::fopen(broken.string().c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fputs("not a sound at all", f);
+        std::fclose(f);
+    }
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto card = eng::createSoundCardAudioBackend();
+    ::unsetenv("SDL_AUDIODRIVER");
+    EXPECT_EQ(eng::soundCardRate(), 48000);
+    EXPECT_EQ(eng::soundCardBufferFrames(), 512);
+
+    EXPECT_GE(card->playEffect(tap.string(), false, 1.0f, -0.5f, 0.7f), 0);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(card->playEffect(broken.string(), false, 1.0f, 0, 1), -1);
+        EXPECT_GE(card->playEffect(tap.string(), false, 1.5f, 0, 1), 0);
+        card->playMusic(broken.string(), true);
+    }
+    card->playMusic(tap.string(), true);
+    card->setEffectsVolume(0.5f);
+    card->setMusicVolume(0.25f);
+    card.reset();
+    EXPECT_EQ(eng::soundCardBufferFrames(), 0);
+
+    auto count = [&](const std::string& part) {
+        int n = 0;
+        for (const std::string& line : logs_) n += line.find(part) != std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(count("AUDIO: no sound device (driver dummy)"), 1);
+    EXPECT_EQ(count("AUDIO: cannot decode '" + broken.string() + "'"), 1);
+    EXPECT_EQ(count("not supported"), 1);
+    EXPECT_EQ(logs_.size(), 3u);
 }
 
 }  // namespace

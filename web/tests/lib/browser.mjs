@@ -27,6 +27,8 @@ export async function launch(extraArgs = []) {
     '--use-angle=swiftshader',
     '--enable-unsafe-swiftshader',
     '--ignore-gpu-blocklist',
+    // Containers often have a tiny /dev/shm; Chromium then crashes without this.
+    '--disable-dev-shm-usage',
     ...extraArgs,
   ];
   // Chromium refuses to start its sandbox as root.

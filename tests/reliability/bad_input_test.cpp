@@ -1,0 +1,276 @@
+// Bad input of every kind the game meets outside its code: each gets its one log line and
+// the game goes on, from launch to a tapped tile on the Classic board.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/shared_state.h"
+#include "engine/label.h"
+#include "engine/renderer.h"
+#include "engine/scene.h"
+#include "engine/settings.h"
+#include "engine/director.h"
+#include "host/admob_helper.h"
+#include "tests/reliability/harness.h"
+
+namespace {
+
+using reliability::copyAssets;
+using reliability::Game;
+using reliability::ScratchDir;
+using reliability::waitForScreen;
+namespace fs = std::filesystem;
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string dump(const Game& game) {
+    std::string out = "\nlog:";
+    for (const std::string& line : game.logs()) out += "\n  " + line;
+    return out;
+}
+
+bool anyEffectOf(const Game& game, const std::string& prefix) {
+    for (const auto& e : game.events())
+        if (e.kind == "effect" && e.text("file").compare(0, prefix.size(), prefix) == 0) return true;
+    return false;
+}
+
+// From the main screen to the Classic board, and one black tile tapped there: the game is
+// still playable.
+void playOn(Game& game) {
+    ASSERT_EQ(game.screen(), "MainScreen") << dump(game);
+    ASSERT_TRUE(game.tapNode("play_button")) << dump(game);
+    ASSERT_TRUE(waitForScreen(game, "Main_LevelScreen")) << dump(game);
+    game.frames(2);
+    ASSERT_TRUE(game.tapNode("deco_tile[1]")) << dump(game);  // the Classic button's tile
+    ASSERT_TRUE(waitForScreen(game, "Piano_Classic")) << dump(game);
+    game.frames(2);
+    std::string black;
+    for (int k = 1; k <= 40 && black.empty(); ++k) {
+        const eng::Node* t = game.find("tile[" + std::to_string(k) + "]");
+        if (t && t->getOpacity() == 254) black = t->getName();
+    }
+    ASSERT_FALSE(black.empty()) << "no black tile on the board";
+    ASSERT_TRUE(game.tapNode(black));
+    game.frames(2);
+    EXPECT_TRUE(anyEffectOf(game, "note")) << "the tapped tile played no note" << dump(game);
+}
+
+// Pixels of the missing-image placeholder (magenta and black checks) inside box.
+int placeholderPixels(const ScratchDir& dir, const eng::Rect& box) {
+    auto renderer = eng::Renderer::createSoftware(768, 1024);
+    renderer->draw(eng::Director::instance().getRunningScene());
+    const std::string png = dir.file("frame.png");
+    if (!renderer->savePng(png)) return -1;
+    SDL_Surface* raw = IMG_Load(png.c_str());
+    if (!raw) return -1;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(raw);
+    int count = 0;
+    for (int y = std::max(0, int(box.origin.y)); y < std::min(s->h, int(box.origin.y + box.size.height)); ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+        for (int x = std::max(0, int(box.origin.x)); x < std::min(s->w, int(box.origin.x + box.size.width)); ++x) {
+            const uint32_t p = row[x];
+            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            if (r > 200 && g < 60 && b > 200) ++count;
+        }
+    }
+    SDL_FreeSurface(s);
+    return count;
+}
+
+struct AssetCase {
+    const char* name;
+    const char* file;      // under the asset folder
+    bool garbage;          // replaced by bytes that are no such file, else removed
+    AudioOutput audio;
+    const char* logLine;   // the start of the line that must appear
+    const char* placeholderNode;  // a node that must show the placeholder, on MainScreen
+};
+
+TEST(BadInput, BrokenOrMissingAssetsAreLoggedAndTheGamePlaysOn) {
+    // The sound cases decode for real, on SDL's device that plays into nothing.
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const AssetCase cases[] = {
+        {"missing button image", "Main_screen_play.png", false, AudioOutput::Silent,
+         "IMAGE: cannot load 'Main_screen_play.png'", "play_button"},
+        {"image that is no PNG", "Main_screen_play.png", true, AudioOutput::Silent,
+         "IMAGE: cannot load 'Main_screen_play.png'", "play_button"},
+        {"missing tile image", "White_tile.png", false, AudioOutput::Silent,
+         "IMAGE: cannot load 'White_tile.png'", nullptr},
+        {"missing label font", "fonts/Marker Felt.ttf", false, AudioOutput::Silent,
+         "TEXT: cannot open font 'fonts/Marker Felt.ttf', using fallback", nullptr},
+        {"missing tap sound", "Tap sound.mp3", false, AudioOutput::Silent,
+         "AUDIO: cannot find 'Tap sound.mp3'", nullptr},
+        {"broken tap sound", "Tap sound.mp3", true, AudioOutput::SoundCard,
+         "AUDIO: cannot decode", nullptr},
+        {"broken music", "Valentine.mp3", true, AudioOutput::SoundCard, "AUDIO: cannot decode", nullptr},
+        {"missing music", "Valentine.mp3", false, AudioOutput::Silent,
+         "AUDIO: cannot find 'Valentine.mp3'", nullptr},
+    };
+    for (const AssetCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir("asset");
+        const std::string assets = copyAssets(dir);
+        const std::string target = assets + "/" + c.file;
+        if (c.garbage)
+            writeFile(target, "this is not what the name says\n");
+        else
+            fs::remove(target);
+        Game::Config config;
+        config.storePath = dir.file("settings.json");
+        config.assetsDir = assets;
+        config.audio = c.audio;
+        Game game(config);
+        game.frames(2);
+        if (c.placeholderNode) {
+            const eng::Node* node = game.find(c.placeholderNode);
+            ASSERT_NE(node, nullptr);
+            const eng::Rect box = Game::box(*node);
+            EXPECT_GE(box.size.width, 32) << "the placeholder has no size to tap";
+            EXPECT_GT(placeholderPixels(dir, box), 100) << "no visible placeholder";
+        }
+        // Every label still has words to show, whatever font drew them.
+        for (const char* label : {"video_caption"})
+            if (const eng::Node* node = game.find(label)) {
+                EXPECT_GT(Game::box(*node).size.width, 0) << label;
+            }
+        playOn(game);
+        if (::testing::Test::HasFatalFailure()) return;
+        // One line, however often the game went on to use the file.
+        int lines = 0;
+        for (const std::string& line : game.logs()) lines += line.rfind(c.logLine, 0) == 0;
+        EXPECT_EQ(lines, 1) << "expected one line starting " << c.logLine << dump(game);
+    }
+}
+
+TEST(BadInput, AStoreThatCannotBeWrittenIsLoggedAndTheGamePlaysOn) {
+    ScratchDir dir("unwritable");
+    struct Case {
+        const char* name;
+        std::function<std::string()> storePath;
+        bool needsNonRoot;  // permissions do not stop root
+    };
+    const Case cases[] = {
+        {"folder is a file", [&] {
+             writeFile(dir.file("plain_file"), "x");
+             return dir.file("plain_file/settings.json");
+         }, false},
+        {"folder without write permission", [&] {
+             fs::create_directories(dir.path() / "locked");
+             fs::permissions(dir.path() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+             return dir.file("locked/settings.json");
+         }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsNonRoot && ::geteuid() == 0) continue;
+        Game::Config config;
+        config.storePath = c.storePath();
+        Game game(config);
+        EXPECT_TRUE(game.logged("STORE: cannot write")) << dump(game);
+        // The first-launch values live on in memory.
+        EXPECT_EQ(eng::SettingsStore::instance().getInteger(keys::kFirstLaunch), 1);
+        EXPECT_EQ(eng::SettingsStore::instance().getInteger(keys::kClassicBest), 100);
+        playOn(game);
+        EXPECT_FALSE(fs::exists(config.storePath));
+    }
+}
+
+TEST(BadInput, AStoreFileOfTheWrongShapeIsLoggedAndRewrittenWithTheDefaults) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"array instead of an object", "[1, 2, 3]\n", "is unreadable; set aside as"},
+        {"values without their types", "{\"temp\": 1, \"best_score\": 23.5}\n",
+         "STORE: skipping entry 'temp' of"},
+        {"types that do not match", "{\"temp\": {\"type\": \"int\", \"value\": \"1\"}, "
+                                    "\"best_score\": {\"type\": \"int\", \"value\": 1.5}}\n",
+         "STORE: skipping entry 'best_score'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir("shape");
+        const std::string path = dir.file("settings.json");
+        writeFile(path, c.text);
+        Game::Config config;
+        config.storePath = path;
+        Game game(config);
+        EXPECT_TRUE(game.logContains(c.logLine)) << dump(game);
+        // "temp" did not read 1, so the first launch wrote its defaults again.
+        const auto values = eng::SettingsStore::readFile(path);
+        ASSERT_TRUE(values.has_value());
+        EXPECT_EQ(values->at(keys::kFirstLaunch).i, 1);
+        EXPECT_EQ(values->at(keys::kClassicBest).type, eng::StoredValue::Type::Float);
+        EXPECT_EQ(values->at(keys::kArcadeBest).type, eng::StoredValue::Type::Int);
+        playOn(game);
+    }
+}
+
+TEST(BadInput, ALanguageFileWithMembersThatAreNotTextShowsTheKeys) {
+    ScratchDir dir("language");
+    const std::string assets = copyAssets(dir);
+    writeFile(assets + "/English.json",
+              "{\"Classic\": 5, \"Arcade\": null, \"Time\": [\"Time\"], \"Alert\": \"Alert\"}\n");
+    Game::Config config;
+    config.storePath = dir.file("settings.json");
+    config.assetsDir = assets;
+    Game game(config);
+    EXPECT_TRUE(game.logged("LANGUAGE: English.json: 3 member(s) not text")) << dump(game);
+    ASSERT_TRUE(game.tapNode("play_button"));
+    ASSERT_TRUE(waitForScreen(game, "Main_LevelScreen"));
+    // The captions show their keys: the player still reads the mode names.
+    for (const char* key : {"Classic", "Arcade", "Time"}) {
+        SCOPED_TRACE(key);
+        bool shown = false;
+        std::function<void(const eng::Node&)> walk = [&](const eng::Node& n) {
+            if (const auto* label = dynamic_cast<const eng::Label*>(&n))
+                if (label->getString() == key) shown = true;
+            for (const eng::Node* child : n.getChildren()) walk(*child);
+        };
+        walk(*eng::Director::instance().getRunningScene());
+        EXPECT_TRUE(shown);
+    }
+    game.key(eng::KeyCode::Back);
+    ASSERT_TRUE(waitForScreen(game, "MainScreen"));
+    playOn(game);
+}
+
+TEST(BadInput, AHostActivityClassThatDoesNotExistTurnsEveryCallIntoANoOp) {
+    ScratchDir dir("host");
+    Game::Config config;
+    config.storePath = dir.file("settings.json");
+    Game game(config);
+    // The built-in host offers its methods under the name it was installed with; from now
+    // on the game asks a class that is not there.
+    const char* const real = AppActivityClassName;
+    AppActivityClassName = "org/quaverly/NoSuchActivity";
+    playOn(game);  // the mode selection screen asks for a full-screen advert on its way
+    AppActivityClassName = real;
+    EXPECT_TRUE(game.logged("JNI: class not found: org/quaverly/NoSuchActivity")) << dump(game);
+    EXPECT_TRUE(game.logged("Android full screen called")) << dump(game);
+    int asked = 0, found = 0;
+    for (const auto& e : game.events()) {
+        if (e.kind != "host" || e.text("class") != "org/quaverly/NoSuchActivity") continue;
+        ++asked;
+        for (const auto& f : e.fields)
+            if (std::string(f.key) == "found" && std::get<bool>(f.value)) ++found;
+    }
+    EXPECT_GT(asked, 0);
+    EXPECT_EQ(found, 0);
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+#include "tests/reliability/harness.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <system_error>
+
+#include "app/shared_state.h"
+#include "desktop/automation_tree.h"
+#include "engine/audio.h"
+#include "engine/device.h"
+#include "engine/director.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/random.h"
+#include "engine/scene.h"
+#include "i18n/language_manager.h"
+
+namespace reliability {
+
+namespace fs = std::filesystem;
+
+ScratchDir::ScratchDir(const std::string& tag) {
+    std::string tmpl = (fs::temp_directory_path() / ("quaverly-" + tag + "-XXXXXX")).string();
+    if (!::mkdtemp(tmpl.data())) std::abort();
+    path_ = tmpl;
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ec;
+    // A test may have taken write permission away; give it back so the folder can go.
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::end(it);
+         it.increment(ec)) {
+        if (it->is_directory(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::remove_all(path_, ec);
+}
+
+std::string copyAssets(const ScratchDir& dir) {
+    const fs::path to = dir.path() / "assets";
+    fs::copy(QUAVERLY_ASSET_DIR, to, fs::copy_options::recursive);
+    return to.string();
+}
+
+std::string Event::text(const char* key) const {
+    for (const auto& f : fields)
+        if (std::string(f.key) == key && std::holds_alternative<std::string>(f.value))
+            return std::get<std::string>(f.value);
+    return "";
+}
+
+Game::Game(Config config) : config_(std::move(config)) {
+    eng::Director::instance().reset();
+    eng::AudioEngine::instance().reset();
+    LanguageManager::resetForTests();
+    resetSharedState();
+    eng::setLogSink([this](const std::string& line) { logs_.push_back(line); });
+    eng::setTraceSink([this](const char* kind, const std::vector<eng::TraceField>& fields) {
+        if (config_.keepEvents) events_.push_back({kind, fields});
+        if (config_.onEvent) config_.onEvent(kind, fields);
+    });
+    Options opts;
+    opts.headless = true;
+    opts.seed = config_.seed;
+    opts.language = config_.language;
+    opts.storePath = config_.storePath;
+    opts.assetsDir = config_.assetsDir;
+    opts.hostLacks = config_.hostLacks;
+    startup_ = startGame(opts, config_.audio);
+    eng::Director::instance().stepFrame();
+}
+
+Game::~Game() {
+    stopGame();
+    eng::setTraceSink(nullptr);
+    eng::setLogSink(nullptr);
+    eng::unseedRandom();
+    eng::Device::setLanguageOverride("");
+}
+
+int Game::frames(int n) {
+    int ran = 0;
+    for (int i = 0; i < n; ++i)
+        if (eng::Director::instance().stepFrame()) ++ran;
+    return ran;
+}
+
+std::string Game::screen() const {
+    const eng::Scene* s = eng::Director::instance().getRunningScene();
+    return s ? s->screenName() : std::string();
+}
+
+namespace {
+eng::Node* findIn(eng::Node* node, const std::string& name) {
+    if (node->getName() == name) return node;
+    for (eng::Node* child : node->getChildren())
+        if (eng::Node* hit = findIn(child, name)) return hit;
+    return nullptr;
+}
+}  // namespace
+
+eng::Node* Game::find(const std::string& name) const {
+    eng::Scene* s = eng::Director::instance().getRunningScene();
+    return s ? findIn(s, name) : nullptr;
+}
+
+eng::Rect Game::box(const eng::Node& node) {
+    return automation::viewBox(node, eng::Director::instance().getView());
+}
+
+bool Game::touch(eng::TouchPhase phase, eng::Vec2 view) {
+    return eng::Director::instance().dispatcher().dispatchTouch(phase, view);
+}
+
+bool Game::tap(eng::Vec2 view) {
+    const bool delivered = touch(eng::TouchPhase::Down, view);
+    touch(eng::TouchPhase::Up, view);
+    return delivered;
+}
+
+bool Game::tapNode(const std::string& name) {
+    const eng::Node* node = find(name);
+    if (!node) return false;
+    const eng::Rect b = box(*node);
+    return tap({b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2});
+}
+
+bool Game::key(eng::KeyCode code) {
+    auto& d = eng::Director::instance().dispatcher();
+    const bool delivered = d.dispatchKey(code, true);
+    d.dispatchKey(code, false);
+    return delivered;
+}
+
+void Game::background() {
+    if (startup_.app) startup_.app->onBackground();
+}
+
+void Game::foreground() {
+    if (startup_.app) startup_.app->onForeground();
+}
+
+bool Game::logged(const std::string& prefix) const {
+    for (const std::string& line : logs_)
+        if (line.compare(0, prefix.size(), prefix) == 0) return true;
+    return false;
+}
+
+bool Game::logContains(const std::string& part) const {
+    for (const std::string& line : logs_)
+        if (line.find(part) != std::string::npos) return true;
+    return false;
+}
+
+bool waitForScreen(Game& game, const std::string& screen, int limit) {
+    for (int i = 0; i < limit; ++i) {
+        if (game.screen() == screen) return true;
+        game.frames(1);
+    }
+    return game.screen() == screen;
+}
+
+}  // namespace reliability

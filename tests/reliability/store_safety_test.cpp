@@ -1,0 +1,162 @@
+// The settings store under a process that dies at any moment, and the privacy of its file.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "engine/log.h"
+#include "engine/settings.h"
+#include "engine/trace.h"
+#include "tests/reliability/harness.h"
+
+namespace {
+
+using reliability::ScratchDir;
+namespace fs = std::filesystem;
+
+// Every flush of the writer holds one generation g throughout: "gen" = g and each of the
+// float keys k<i> = g + i / 4, so a file mixing two flushes shows at once.
+constexpr int kFloatKeys = 400;
+
+float expectedValue(int gen, int i) { return static_cast<float>(gen % 100000) + i * 0.25f; }
+
+[[noreturn]] void writeGenerationsForever(const std::string& path, int readyFd) {
+    eng::setTraceSink(nullptr);
+    eng::setLogSink([](const std::string&) {});
+    eng::SettingsStore& store = eng::SettingsStore::instance();
+    store.open(path);
+    int gen = store.getInteger("gen");
+    const char ready = 1;
+    if (::write(readyFd, &ready, 1) != 1) ::_exit(3);
+    for (;;) {
+        ++gen;
+        store.setInteger("gen", gen);
+        for (int i = 0; i < kFloatKeys; ++i)
+            store.setFloat("k" + std::to_string(i), expectedValue(gen, i));
+        store.flush();
+    }
+}
+
+int envInt(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::atoi(v) : fallback;
+}
+
+TEST(StoreCrashSafety, KilledWhileWritingItAlwaysLoadsTheOldValuesOrTheNew) {
+    ScratchDir dir("kill");
+    const std::string path = dir.file("settings.json");
+    {
+        eng::SettingsStore& store = eng::SettingsStore::instance();
+        store.open(path);
+        store.setInteger("temp", 1);
+        store.setInteger("gen", 0);
+        for (int i = 0; i < kFloatKeys; ++i) store.setFloat("k" + std::to_string(i), expectedValue(0, i));
+        ASSERT_TRUE(store.flush());
+    }
+
+    const int kills = envInt("QUAVERLY_KILLS", 200);
+    std::mt19937 rng(static_cast<unsigned>(envInt("QUAVERLY_KILL_SEED", 7)));
+    // Up to a few flushes long, so the kill lands anywhere in a write, a sync or a rename.
+    std::uniform_int_distribution<int> delayUs(0, 6000);
+    int lastGen = 0, advanced = 0, midWrite = 0;
+    for (int round = 0; round < kills; ++round) {
+        SCOPED_TRACE("kill " + std::to_string(round));
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            writeGenerationsForever(path, ready[1]);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the writer did not start";
+        ::close(ready[0]);
+        ::usleep(static_cast<useconds_t>(delayUs(rng)));
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the writer ended by itself, status " << status;
+        if (fs::exists(path + ".tmp")) ++midWrite;
+
+        const auto values = eng::SettingsStore::readFile(path);
+        ASSERT_TRUE(values.has_value()) << "the store file no longer parses";
+        ASSERT_FALSE(fs::exists(path + ".corrupt"));
+        ASSERT_EQ(values->size(), static_cast<std::size_t>(kFloatKeys + 2));
+        ASSERT_EQ(values->at("temp").i, 1);
+        const int gen = values->at("gen").i;
+        ASSERT_GE(gen, lastGen) << "an older flush came back";
+        for (int i = 0; i < kFloatKeys; ++i) {
+            const eng::StoredValue& v = values->at("k" + std::to_string(i));
+            ASSERT_EQ(v.type, eng::StoredValue::Type::Float);
+            ASSERT_EQ(v.f, expectedValue(gen, i)) << "key k" << i << " is not of flush " << gen;
+        }
+        if (gen > lastGen) ++advanced;
+        lastGen = gen;
+    }
+    std::printf("store crash safety: %d kills survived, %d after new flushes, %d with a "
+                "temporary file left mid-write, last flush %d\n",
+                kills, advanced, midWrite, lastGen);
+    // Kills that all fell between writes would prove nothing.
+    EXPECT_GT(midWrite, 0);
+    EXPECT_GT(advanced, 0);
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return 07777;
+    return st.st_mode & 07777;
+}
+
+TEST(StoreFileMode, TheFileIsReadableAndWritableByItsUserOnly) {
+    struct Case {
+        const char* name;
+        bool existingFile;       // an older store file with open permissions
+        bool staleTemporary;     // a temporary file left by an earlier crash, world-writable
+    };
+    const Case cases[] = {
+        {"new file in a new folder", false, false},
+        {"existing file of mode 0644", true, false},
+        {"stale temporary file of mode 0666", false, true},
+    };
+    // With no umask at all, the store itself must ask for the private mode.
+    const mode_t oldMask = ::umask(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir("mode");
+        const std::string path = dir.file("data/quaverly/settings.json");
+        fs::create_directories(dir.path() / "data/quaverly");
+        if (c.existingFile) {
+            std::ofstream(path) << "{}\n";
+            ::chmod(path.c_str(), 0644);
+        }
+        if (c.staleTemporary) {
+            std::ofstream(path + ".tmp") << "{\"half\": ";
+            ::chmod((path + ".tmp").c_str(), 0666);
+        }
+        eng::SettingsStore& store = eng::SettingsStore::instance();
+        store.open(path);
+        store.setInteger("temp", 1);
+        ASSERT_TRUE(store.flush());
+        EXPECT_EQ(modeOf(path), 0600u);
+        const auto values = eng::SettingsStore::readFile(path);
+        ASSERT_TRUE(values.has_value());
+        EXPECT_EQ(values->at("temp").i, 1);
+        store.setInteger("temp", 2);  // a second flush keeps the mode
+        ASSERT_TRUE(store.flush());
+        EXPECT_EQ(modeOf(path), 0600u);
+    }
+    ::umask(oldMask);
+}
+
+}  // namespace

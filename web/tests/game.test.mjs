@@ -1,0 +1,310 @@
+// The game in a real Chromium, played as a player plays it: mouse taps on the canvas, the
+// Escape key and the back gesture, the page hidden and shown, and a reload. The automation
+// interface of the page (quaverly.command) is only used to read where things are.
+import { test, before, after, describe } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
+import { SITE_DIR } from './lib/paths.mjs';
+import { serve } from './lib/server.mjs';
+import { launch } from './lib/browser.mjs';
+import {
+  averageColour, command, find, nodes, state, tapNode, tree, waitForNode, waitForScreen,
+} from './lib/game.mjs';
+
+// A phone-like portrait window whose shape is not the design's 3:4, so the exact-fit
+// stretch is visible in every box.
+const VIEWPORT = { width: 480, height: 800 };
+
+let server;
+let browser;
+
+before(async () => {
+  assert.ok(existsSync(join(SITE_DIR, 'quaverly.wasm')), `no build in ${SITE_DIR}: run web/build.sh`);
+  server = await serve(SITE_DIR);
+  // Chromium's own autoplay rule holds a page's sound until a person first touches it.
+  browser = await launch();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// A fresh visitor (empty storage) on the page; `query` is the page's URL options, `scale`
+// the screen's device pixel ratio, `touch` a touch screen (taps are then fingers).
+async function openGame(query = '', scale = 1, touch = false) {
+  const context = await browser.newContext({ viewport: VIEWPORT, deviceScaleFactor: scale, hasTouch: touch });
+  const page = await context.newPage();
+  page.quaverlyTouch = touch;
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(String(e)));
+  page.on('console', (m) => {
+    if (/Aborted|exception|RuntimeError/i.test(m.text())) problems.push(m.text());
+  });
+  // Waiting for the page's own word, not polling it: whatever the driver runs in the page
+  // counts as a person's gesture, which would let the sound out before any tap.
+  const ready = page.waitForEvent('console', {
+    predicate: (m) => m.text() === 'WEB: the game is ready', timeout: 30_000,
+  });
+  await page.goto(server.url + query);
+  await ready;
+  return { context, page, problems };
+}
+
+function onScreen(box) {
+  return box[1] >= 0 && box[1] + box[3] <= VIEWPORT.height && box[0] >= 0 &&
+    box[0] + box[2] <= VIEWPORT.width;
+}
+
+// Looks at the picture (after a few animation frames have drawn the unchanged state): the
+// play button is a green disc with a white triangle in its middle, at `box` (CSS pixels at a
+// device pixel ratio of 1). Returns the screenshot.
+async function assertPlayButtonDrawn(page, box) {
+  const [left, top, width, height] = box;
+  await page.waitForTimeout(200);
+  const png = await page.screenshot();
+  const middle = await averageColour(page, png, left + width / 2, top + height / 2);
+  const ring = await averageColour(page, png, left + width * 0.2, top + height / 2);
+  assert.ok(middle.every((v) => v > 200), `middle of the play button is ${middle}`);
+  assert.ok(ring[1] > ring[0] + 50 && ring[1] > ring[2] + 50, `ring of the play button is ${ring}`);
+  return png;
+}
+
+describe('the page', () => {
+  test('draws the main screen over the whole window, the play button where the game put it', async () => {
+    // A stopped clock, so the pulsing button is drawn exactly as the tree describes it.
+    const { context, page, problems } = await openGame('?clock=manual');
+    try {
+      const size = await page.evaluate(() => {
+        const c = document.getElementById('canvas');
+        return [c.width, c.height];
+      });
+      assert.deepEqual(size, [VIEWPORT.width, VIEWPORT.height]);
+      assert.equal((await state(page)).screen, 'MainScreen');
+
+      const play = find(await tree(page), 'play_button');
+      assert.ok(play, 'no play_button in the tree');
+      assert.equal(play.image, 'Main_screen_play.png');
+      // Its box follows the exact-fit stretch: 480/768 across, 800/1024 down.
+      const [, , width, height] = play.box;
+      assert.ok(Math.abs(width / height - (480 / 768) / (800 / 1024)) < 0.01, `box ${play.box}`);
+
+      const png = await assertPlayButtonDrawn(page, play.box);
+      // A tile of the checkerboard well away from every button is red or black, not green.
+      const corner = await averageColour(page, png, 8, VIEWPORT.height / 2);
+      assert.ok(corner[1] < 60, `checkerboard at the left edge is ${corner}`);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('follows the window when it is resized', async () => {
+    const { context, page, problems } = await openGame('?clock=manual');
+    try {
+      const before = find(await tree(page), 'play_button').box;
+      await page.setViewportSize({ width: 600, height: 700 });
+      await page.waitForFunction(() => {
+        const c = document.getElementById('canvas');
+        return c.width === 600 && c.height === 700;
+      });
+      // The frame size follows at the next animation frame; nothing else moves (no game frame runs).
+      await page.waitForFunction((w) => {
+        const t = JSON.parse(window.quaverly.command('{"cmd":"tree"}')).tree;
+        return Math.abs(t.box[2] - w) < 0.5;
+      }, 600);
+      const after = find(await tree(page), 'play_button').box;
+      const expected = [before[0] * 600 / 480, before[1] * 700 / 800, before[2] * 600 / 480, before[3] * 700 / 800];
+      after.forEach((v, i) => assert.ok(Math.abs(v - expected[i]) < 1, `box ${after} after resize, expected ${expected}`));
+      await assertPlayButtonDrawn(page, after);
+      // A tap at the new place still hits the button.
+      await tapNode(page, find(await tree(page), 'play_button'));
+      await command(page, { cmd: 'frames', n: 1 });
+      assert.equal((await state(page)).screen, 'Main_LevelScreen');
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('a tap on play reaches the mode selection; sound starts with that tap; the host notice shows', async () => {
+    // On a high-density screen the canvas has twice the pixels of its CSS size.
+    const { context, page, problems } = await openGame('', 2);
+    try {
+      const size = await page.evaluate(() => {
+        const c = document.getElementById('canvas');
+        return [c.width, c.height];
+      });
+      assert.deepEqual(size, [VIEWPORT.width * 2, VIEWPORT.height * 2]);
+      const audioState = () => page.evaluate(() => window.Module.SDL2?.audioContext?.state);
+      assert.equal(await audioState(), 'suspended');
+      await tapNode(page, find(await tree(page), 'play_button'));
+      await waitForScreen(page, 'Main_LevelScreen');
+      await page.waitForFunction(() => window.Module.SDL2.audioContext.state === 'running');
+
+      // The mode selection asks the host for a full-screen advert; the page shows it.
+      const notices = await page.evaluate(() => window.quaverly.notices.map((n) => n.text));
+      assert.ok(notices.includes('Host: full-screen advert'), JSON.stringify(notices));
+      assert.ok(await page.locator('#notices .notice', { hasText: 'Host: full-screen advert' }).count() >= 1);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('Escape and the back gesture are the back key; a hidden page is in the background', async () => {
+    const { context, page, problems } = await openGame();
+    try {
+      await tapNode(page, find(await tree(page), 'play_button'));
+      await waitForScreen(page, 'Main_LevelScreen');
+      await page.keyboard.press('Escape');
+      await waitForScreen(page, 'MainScreen');
+
+      await tapNode(page, find(await tree(page), 'play_button'));
+      await waitForScreen(page, 'Main_LevelScreen');
+      await page.goBack();
+      await waitForScreen(page, 'MainScreen');
+      assert.equal(new URL(page.url()).origin + '/', server.url, 'the back gesture left the page');
+
+      // The browser says the page is hidden, then shown again.
+      const setHidden = (hidden) => page.evaluate((h) => {
+        Object.defineProperty(document, 'hidden', { value: h, configurable: true });
+        document.dispatchEvent(new Event('visibilitychange'));
+      }, hidden);
+      const audio = () => page.evaluate(() => window.Module.SDL2.audioContext.state);
+      assert.equal(await audio(), 'running');
+      await setHidden(true);
+      const hidden = await state(page);
+      assert.equal(hidden.animating, false);
+      await page.waitForTimeout(300);
+      assert.equal((await state(page)).frame, hidden.frame, 'frames ran while the page was hidden');
+      assert.equal(await audio(), 'suspended', 'sound went on while the page was hidden');
+      await setHidden(false);
+      assert.equal((await state(page)).animating, true);
+      await page.waitForFunction(() => window.Module.SDL2.audioContext.state === 'running');
+      await page.waitForFunction((f) => JSON.parse(window.quaverly.command('{"cmd":"state"}')).frame > f,
+                                 hidden.frame);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('the automation interface answers as the headless mode does, bad lines included', async () => {
+    const { context, page } = await openGame('?clock=manual&seed=7');
+    try {
+      const before = await state(page);
+      const ran = await command(page, { cmd: 'frames', n: 30 });
+      assert.equal(ran.frame, before.frame + 30);
+      for (const line of ['not json', '{"cmd":"fly"}', '{"cmd":"frames","n":-1}']) {
+        const answer = JSON.parse(await page.evaluate((l) => window.quaverly.command(l), line));
+        assert.equal(answer.ok, false, line);
+        assert.equal(typeof answer.error, 'string', line);
+      }
+      assert.equal((await state(page)).frame, before.frame + 30, 'a refused line moved the game');
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('a whole Classic game', () => {
+  let context;
+  let page;
+  let problems;
+  let best;
+
+  before(async () => {
+    ({ context, page, problems } = await openGame());
+  });
+  after(async () => {
+    await context?.close();
+  });
+
+  test('played by tapping the black tiles ends in the result popup with a new best time', async () => {
+    await tapNode(page, find(await tree(page), 'play_button'));
+    await waitForScreen(page, 'Main_LevelScreen');
+    await tapNode(page, find(await tree(page), 'deco_tile[1]'));
+    await waitForScreen(page, 'Piano_Classic');
+
+    const TARGET = 100;
+    for (let hit = 0; hit < TARGET; hit++) {
+      // A black tile is the one at opacity 254; tap the lowest one on the screen.
+      const black = nodes(await tree(page))
+        .filter((n) => /^tile\[\d+\]$/.test(n.name) && n.opacity === 254 && onScreen(n.box))
+        .sort((a, b) => b.box[1] - a.box[1]);
+      assert.ok(black.length > 0, `no black tile on the screen after ${hit} hits`);
+      await tapNode(page, black[0]);
+    }
+    const popupTree = await waitForNode(page, 'popup_layer', 5_000);
+    assert.equal((await state(page)).screen, 'Piano_Classic');
+    const status = find(popupTree, 'status_label');
+    assert.equal(status.text, 'Level Complete');
+
+    const store = (await command(page, { cmd: 'store' })).store;
+    assert.equal(store.best_score.type, 'float');
+    best = store.best_score.value;
+    assert.ok(best > 0 && best < 100, `best time ${best}`);
+    // The popup shows the time that was stored, and the stored best as a whole number.
+    assert.equal(find(popupTree, 'score_value').text, best.toFixed(1));
+    assert.equal(find(popupTree, 'best_value').text, String(Math.trunc(best)));
+    assert.deepEqual(problems, []);
+  });
+
+  test('a reload keeps the best time', async () => {
+    assert.ok(best !== undefined, 'the Classic game did not finish, so there is no best time to keep');
+    await page.evaluate(() => window.quaverly.persisted());
+    await page.reload();
+    await page.evaluate(() => window.quaverly.ready);
+    assert.equal((await state(page)).screen, 'MainScreen');
+    const store = (await command(page, { cmd: 'store' })).store;
+    // A store that did not survive would have been rewritten with the first-launch 100.
+    assert.deepEqual(store.best_score, { type: 'float', value: best });
+    assert.deepEqual(store.temp, { type: 'int', value: 1 });
+    assert.deepEqual(problems, []);
+  });
+});
+
+describe('the Alert unlock', () => {
+  test('given by the rate prompt survives a reload (played with a finger)', async () => {
+    const { context, page, problems } = await openGame('', 1, true);
+    try {
+      await tapNode(page, find(await tree(page), 'play_button'));
+      await waitForScreen(page, 'Main_LevelScreen');
+      // Locked on a first visit: the Alert button opens the rate prompt instead of the mode.
+      await tapNode(page, find(await tree(page), 'deco_tile[7]'));
+      const prompt = await waitForNode(page, 'Rate_Us_Popup_screen');
+      assert.equal((await state(page)).screen, 'Main_LevelScreen');
+      await tapNode(page, find(prompt, 'rate_button'));
+      await page.waitForFunction(() => {
+        const store = JSON.parse(window.quaverly.command('{"cmd":"store"}')).store;
+        return store.chack_lock_level && store.chack_lock_level.value === 2;
+      });
+      await page.evaluate(() => window.quaverly.persisted());
+
+      await page.reload();
+      await page.waitForFunction(() => window.quaverly && window.quaverly.command('{"cmd":"state"}').includes('MainScreen'));
+      await tapNode(page, find(await tree(page), 'play_button'));
+      await waitForScreen(page, 'Main_LevelScreen');
+      // The padlock is moved off the screen on the first frame that sees the unlock.
+      await page.waitForFunction(() => {
+        const lock = (function find(n) {
+          if (!n) return null;
+          if (n.name === 'lock_sprite') return n;
+          for (const c of n.children || []) {
+            const hit = find(c);
+            if (hit) return hit;
+          }
+          return null;
+        })(JSON.parse(window.quaverly.command('{"cmd":"tree"}')).tree);
+        return lock && lock.pos[0] === 2000 && lock.pos[1] === 2000;
+      });
+      await tapNode(page, find(await tree(page), 'deco_tile[7]'));
+      await waitForScreen(page, 'Piano_Alert');
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+});

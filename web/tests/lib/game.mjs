@@ -1,0 +1,87 @@
+// Helpers for driving the game page: its automation commands, its node tree, taps at a
+// node's on-screen box, and pixels of a screenshot.
+
+// Sends one automation command (an object) and returns the parsed answer; fails the test
+// on "ok": false.
+export async function command(page, cmd) {
+  const line = await page.evaluate((l) => window.quaverly.command(l), JSON.stringify(cmd));
+  const answer = JSON.parse(line);
+  if (!answer.ok) throw new Error(`${JSON.stringify(cmd)} answered ${line}`);
+  return answer;
+}
+
+export async function state(page) {
+  return command(page, { cmd: 'state' });
+}
+
+export async function tree(page) {
+  return (await command(page, { cmd: 'tree' })).tree;
+}
+
+// Every node of the tree, depth first.
+export function nodes(root) {
+  const out = [];
+  const walk = (n) => {
+    if (!n) return;
+    out.push(n);
+    for (const c of n.children ?? []) walk(c);
+  };
+  walk(root);
+  return out;
+}
+
+export function find(root, name) {
+  return nodes(root).find((n) => n.name === name);
+}
+
+// Waits until the running screen is `screen` (the page's own clock runs the frames).
+export async function waitForScreen(page, screen, timeout = 10_000) {
+  await page.waitForFunction(
+    (s) => JSON.parse(window.quaverly.command('{"cmd":"state"}')).screen === s,
+    screen, { timeout, polling: 50 });
+}
+
+// Waits until a node of that name is in the running scene; returns the tree.
+export async function waitForNode(page, name, timeout = 10_000) {
+  await page.waitForFunction(
+    (n) => window.quaverly.command('{"cmd":"tree"}').includes(`"name":"${n}"`),
+    name, { timeout, polling: 50 });
+  return tree(page);
+}
+
+// The centre of a view-coordinate box in CSS pixels of the page.
+export async function cssPoint(page, box) {
+  const ratio = await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    return c.width / c.getBoundingClientRect().width;
+  });
+  return { x: (box[0] + box[2] / 2) / ratio, y: (box[1] + box[3] / 2) / ratio };
+}
+
+// A player's tap on the middle of a node's box: a finger on a touch screen when the page was
+// opened with one (openGame's `touch`), else a mouse press and release.
+export async function tapNode(page, node) {
+  const p = await cssPoint(page, node.box);
+  if (page.quaverlyTouch) await page.touchscreen.tap(p.x, p.y);
+  else await page.mouse.click(p.x, p.y);
+}
+
+// Average colour [r, g, b] of a square of `size` CSS pixels centred on (x, y) in a PNG
+// screenshot, decoded by the browser itself.
+export async function averageColour(page, png, x, y, size = 5) {
+  return page.evaluate(async ({ data, x, y, size }) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + data;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const half = Math.floor(size / 2);
+    const px = g.getImageData(Math.round(x) - half, Math.round(y) - half, size, size).data;
+    const sum = [0, 0, 0];
+    for (let i = 0; i < px.length; i += 4) for (let k = 0; k < 3; k++) sum[k] += px[i + k];
+    return sum.map((s) => s / (px.length / 4));
+  }, { data: png.toString('base64'), x, y, size });
+}
