@@ -105,12 +105,16 @@ fetch_sources() {
   suites=$(papt apt-get indextargets --format '$(RELEASE)' 'Created-By: Sources' 2>/dev/null |
            sort -u | tr '\n' ' ')
   for p in "${missing[@]}"; do
-    (cd "$SRC_DIR" && papt apt-get source -d -qq "$p") >/dev/null 2>&1 && continue
     # An update index can name a version its mirror no longer serves; fall back to the
-    # version of each suite in turn.
+    # version of each suite in turn. A failed try leaves no partial files behind, so a .dsc
+    # in the folder always comes with its archives.
     local ok=0 s
-    for s in $suites; do
-      if (cd "$SRC_DIR" && papt apt-get source -d -qq "$p/$s") >/dev/null 2>&1; then ok=1; break; fi
+    for s in "" $suites; do
+      if (cd "$SRC_DIR" && papt apt-get source -d -qq "$p${s:+/$s}") >/dev/null 2>&1; then
+        ok=1
+        break
+      fi
+      rm -f "$SRC_DIR/$p"_*
     done
     [ $ok -eq 1 ] || die "could not download the source package $p"
   done

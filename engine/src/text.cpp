@@ -446,7 +446,20 @@ SDL_Surface* renderWhite(const std::string& text, const std::string& fontFile, i
             SDL_Surface* glyphs = TTF_RenderUTF8_Blended(run.font, run.utf8.c_str(), white);
             if (!glyphs) continue;
             SDL_SetSurfaceBlendMode(glyphs, SDL_BLENDMODE_BLEND);
-            SDL_Rect at{left + run.x, top + line.ascent - TTF_FontAscent(run.font), glyphs->w, glyphs->h};
+            const int x = left + run.x, y = top + line.ascent - TTF_FontAscent(run.font);
+            // A thin dark edge under the glyphs keeps light text readable over white tiles.
+            // The label's colour tints the picture later, so the edge stays dark for every
+            // colour and disappears into dark text.
+            const int edge = std::max(1, pixelSize / 24);
+            SDL_SetSurfaceColorMod(glyphs, 0, 0, 0);
+            for (int dy = -edge; dy <= edge; dy += edge)
+                for (int dx = -edge; dx <= edge; dx += edge) {
+                    if (dx == 0 && dy == 0) continue;
+                    SDL_Rect at{x + dx, y + dy, glyphs->w, glyphs->h};
+                    SDL_BlitSurface(glyphs, nullptr, target, &at);
+                }
+            SDL_SetSurfaceColorMod(glyphs, 255, 255, 255);
+            SDL_Rect at{x, y, glyphs->w, glyphs->h};
             SDL_BlitSurface(glyphs, nullptr, target, &at);
             SDL_FreeSurface(glyphs);
         }
