@@ -26,59 +26,15 @@
 #include "engine/sprite.h"
 #include "engine/trace.h"
 #include "game/board.h"
+#include "tests/game/screen_fixture.h"
 #include "host/builtin_host.h"
 #include "i18n/language_manager.h"
 
-struct GameEvent {
-    std::string kind;
-    std::vector<std::pair<std::string, eng::TraceValue>> fields;
+using GameEvent = RecordedEvent;
 
-    std::string text(const char* key) const {
-        for (const auto& [k, v] : fields)
-            if (k == key && std::holds_alternative<std::string>(v)) return std::get<std::string>(v);
-        return "";
-    }
-};
-
-class GameTest : public ::testing::Test {
+class GameTest : public ScreenTest {
 protected:
-    /// Also called again inside a test that loops over cases: each case starts afresh.
-    void SetUp() override {
-        events.clear();
-        logs.clear();
-        eng::Director::instance().reset();
-        eng::AudioEngine::instance().reset();
-        eng::FileUtils::instance().setAssetRoot(QUAVERLY_ASSET_DIR);
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        storePath_ = (std::filesystem::temp_directory_path() /
-                      ("quaverly_game_" + std::to_string(::getpid()) + "_" + name + ".json"))
-                         .string();
-        std::filesystem::remove(storePath_);
-        eng::SettingsStore::instance().open(storePath_);
-        LanguageManager::resetForTests();
-        eng::Device::setLanguageOverride("en");
-        eng::seedRandom(11);
-        installBuiltinHost({});
-        resetSharedState();
-        eng::setTraceSink([this](const char* kind, const std::vector<eng::TraceField>& fields) {
-            GameEvent e{kind, {}};
-            for (const auto& f : fields) e.fields.emplace_back(f.key, f.value);
-            events.push_back(std::move(e));
-        });
-        eng::setLogSink([this](const std::string& line) { logs.push_back(line); });
-    }
-
-    void TearDown() override {
-        eng::Director::instance().reset();
-        eng::setTraceSink(nullptr);
-        eng::setLogSink(nullptr);
-        eng::unseedRandom();
-        eng::Device::setLanguageOverride("");
-        std::filesystem::remove(storePath_);
-    }
+    GameTest() : ScreenTest(11) {}
 
     // --- screens ------------------------------------------------------------------------
     /// Runs a new scene from factory and the frame that makes it the running scene.
@@ -99,9 +55,6 @@ protected:
     }
 
     // --- hands --------------------------------------------------------------------------
-    static void frames(int n) {
-        for (int i = 0; i < n; ++i) eng::Director::instance().stepFrame();
-    }
     /// Frames stepped until done() holds (at most limit; limit + 1 when it never did).
     static int framesUntil(const std::function<bool()>& done, int limit) {
         for (int i = 1; i <= limit; ++i) {
@@ -116,18 +69,9 @@ protected:
         eng::Vec2 world = node->convertToWorldSpace({s.width / 2, s.height / 2});
         return eng::Director::instance().convertToUI(world);
     }
-    static bool tapAt(eng::Vec2 view) {
-        auto& d = eng::Director::instance().dispatcher();
-        bool delivered = d.dispatchTouch(eng::TouchPhase::Down, view);
-        d.dispatchTouch(eng::TouchPhase::Up, view);
-        return delivered;
-    }
+    static bool tapAt(eng::Vec2 view) { return tapView(view); }
     static bool tap(const eng::Node* node) { return tapAt(viewCentre(node)); }
-    static void pressBack() {
-        auto& d = eng::Director::instance().dispatcher();
-        d.dispatchKey(eng::KeyCode::Back, true);
-        d.dispatchKey(eng::KeyCode::Back, false);
-    }
+    static void pressBack() { pressKey(eng::KeyCode::Back); }
 
     // --- the board, as the player reads it ----------------------------------------------
     static bool isBlack(const eng::Sprite* t) { return t && t->getOpacity() == 254; }
@@ -161,22 +105,14 @@ protected:
     }
 
     // --- what the game asked for --------------------------------------------------------
-    static int hostCalls(const std::string& method) {
-        int n = 0;
-        for (const HostCall& c : builtinHostCalls()) n += c.method == method;
-        return n;
-    }
+    static int hostCalls(const std::string& method) { return hostCount(method); }
     static std::vector<double> lastHostArgs(const std::string& method) {
         std::vector<double> args;
         for (const HostCall& c : builtinHostCalls())
             if (c.method == method) args = c.args;
         return args;
     }
-    int effects(const std::string& file) const {
-        int n = 0;
-        for (const GameEvent& e : events) n += e.kind == "effect" && e.text("file") == file;
-        return n;
-    }
+    int effects(const std::string& file) const { return ScreenTest::effectCount(file); }
     int effectCount() const {
         int n = 0;
         for (const GameEvent& e : events) n += e.kind == "effect";
@@ -211,10 +147,4 @@ protected:
         store().setValue(key, value);
     }
     static eng::SettingsStore& store() { return eng::SettingsStore::instance(); }
-
-    std::vector<GameEvent> events;
-    std::vector<std::string> logs;
-
-private:
-    std::string storePath_;
 };

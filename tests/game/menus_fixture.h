@@ -25,60 +25,13 @@
 #include "engine/trace.h"
 #include "host/builtin_host.h"
 #include "i18n/language_manager.h"
+#include "tests/game/screen_fixture.h"
 
-struct MenusEvent {
-    std::string kind;
-    std::map<std::string, eng::TraceValue> fields;
+using MenusEvent = RecordedEvent;
 
-    std::string text(const char* key) const {
-        auto it = fields.find(key);
-        if (it == fields.end()) return "";
-        if (auto s = std::get_if<std::string>(&it->second)) return *s;
-        if (auto b = std::get_if<bool>(&it->second)) return *b ? "true" : "false";
-        if (auto i = std::get_if<long long>(&it->second)) return std::to_string(*i);
-        if (auto d = std::get_if<double>(&it->second)) return std::to_string(*d);
-        return "";
-    }
-};
-
-class MenusTest : public ::testing::Test {
+class MenusTest : public ScreenTest {
 protected:
-    void SetUp() override {
-        eng::setTraceSink(nullptr);
-        eng::Director::instance().reset();
-        auto view = eng::View::create("Quaverly");
-        view->setDesignResolutionSize(768, 1024, eng::ResolutionPolicy::ExactFit);
-        eng::Director::instance().setView(std::move(view));
-        eng::AudioEngine::instance().reset();
-        eng::FileUtils::instance().setAssetRoot(QUAVERLY_ASSET_DIR);
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        storePath_ = (std::filesystem::temp_directory_path() /
-                      ("quaverly_menus_" + std::to_string(::getpid()) + "_" + name + ".json"))
-                         .string();
-        std::remove(storePath_.c_str());
-        eng::SettingsStore::instance().open(storePath_);
-        LanguageManager::resetForTests();
-        eng::Device::setLanguageOverride("en");
-        installBuiltinHost({});
-        eng::seedRandom(7);
-        resetSharedState();
-        eng::setTraceSink([this](const char* kind, const std::vector<eng::TraceField>& fields) {
-            MenusEvent e;
-            e.kind = kind;
-            for (const auto& f : fields) e.fields[f.key] = f.value;
-            events.push_back(std::move(e));
-        });
-    }
-
-    void TearDown() override {
-        eng::setTraceSink(nullptr);
-        eng::Director::instance().reset();
-        eng::Device::setLanguageOverride("");
-        std::remove(storePath_.c_str());
-    }
+    MenusTest() : ScreenTest(7) {}
 
     // --- screens ------------------------------------------------------------------------
     /// Runs T as the first screen and steps one frame so that it is the running scene.
@@ -112,9 +65,6 @@ protected:
     }
 
     // --- time ---------------------------------------------------------------------------
-    static void frames(int n) {
-        for (int i = 0; i < n; ++i) eng::Director::instance().stepFrame();
-    }
     /// As the automation's advance: round(seconds x 60) frames.
     static void advance(double seconds) { frames(static_cast<int>(seconds * 60 + 0.5)); }
 
@@ -132,19 +82,8 @@ protected:
         return {r.minX() + r.size.width / 2, r.minY() + r.size.height / 2};
     }
     /// Touch down and up at a design point, at once. Returns whether the down was delivered.
-    static bool tapAt(eng::Vec2 design) {
-        auto& d = eng::Director::instance().dispatcher();
-        const bool delivered = d.dispatchTouch(eng::TouchPhase::Down, viewOf(design));
-        d.dispatchTouch(eng::TouchPhase::Up, viewOf(design));
-        return delivered;
-    }
+    static bool tapAt(eng::Vec2 design) { return tapView(viewOf(design)); }
     static bool tap(const eng::Node* node) { return tapAt(centre(worldBox(node))); }
-    static bool pressKey(eng::KeyCode code) {
-        auto& d = eng::Director::instance().dispatcher();
-        const bool delivered = d.dispatchKey(code, true);
-        d.dispatchKey(code, false);
-        return delivered;
-    }
 
     // --- what the platform was asked ----------------------------------------------------
     std::vector<MenusEvent> eventsOf(const std::string& kind) const {
@@ -152,11 +91,6 @@ protected:
         for (const auto& e : events)
             if (e.kind == kind) out.push_back(e);
         return out;
-    }
-    int effectCount(const std::string& file) const {
-        int n = 0;
-        for (const auto& e : eventsOf("effect")) n += e.text("file") == file;
-        return n;
     }
     /// The input switch settings recorded, in order.
     std::vector<bool> inputSwitches() const {
@@ -196,17 +130,9 @@ protected:
         for (const auto& c : builtinHostCalls()) out.push_back(c.method);
         return out;
     }
-    static int hostCount(const std::string& method) {
-        int n = 0;
-        for (const auto& c : builtinHostCalls()) n += c.method == method;
-        return n;
-    }
     /// Forgets what was recorded so far (events and host calls).
     void clearRecord() {
         events.clear();
         clearBuiltinHostCalls();
     }
-
-    std::vector<MenusEvent> events;
-    std::string storePath_;
 };
