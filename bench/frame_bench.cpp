@@ -10,7 +10,6 @@
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -51,7 +50,20 @@ void BM_ArcadeFrameLogic(benchmark::State& state) {
     state.counters["actions"] = static_cast<double>(director().actions().size());
     bench::shutDown();
 }
-BENCHMARK(BM_ArcadeFrameLogic)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_ArcadeFrameLogic)->Unit(benchmark::kMicrosecond);
+
+// The player's share of the case above: its look for a black tile, which a real frame of
+// the game does not pay.
+void BM_ArcadeBotLook(benchmark::State& state) {
+    if (!bench::startBoard(kSeed, "deco_tile[3]", "Piano_Arcade")) {
+        state.SkipWithError("the Arcade board did not start");
+        return;
+    }
+    bench::frames(30);
+    for (auto _ : state) benchmark::DoNotOptimize(bench::lowestBlackTile());
+    bench::shutDown();
+}
+BENCHMARK(BM_ArcadeBotLook)->Unit(benchmark::kMicrosecond);
 
 // Plays a few frames with drawing so the caches hold what a running game uses.
 template <class Draw>
@@ -88,7 +100,7 @@ void BM_DrawAlertFrame(benchmark::State& state) {
     renderer.reset();
     bench::shutDown();
 }
-BENCHMARK(BM_DrawAlertFrame)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_DrawAlertFrame)->Unit(benchmark::kMillisecond);
 
 // The floor: SDL's own software renderer, given the same quads.
 class FloorRenderer {
@@ -208,7 +220,7 @@ void BM_DrawAlertFrameFloor(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(quads), benchmark::Counter::kAvgIterations);
     bench::shutDown();
 }
-BENCHMARK(BM_DrawAlertFrameFloor)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_DrawAlertFrameFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -140,12 +140,11 @@ public:
         if (draw_) renderer_ = eng::Renderer::createSoftware(768, 1024);
     }
 
-    // One frame of the game: its logic and (when drawing) its picture. The bot's look at
-    // the tree before it happens between frames and is not counted.
-    // Timed in this thread's CPU time: on a shared machine the wall clock also counts the
-    // time other processes held the core.
-    // Under callgrind (--collect-atstart=no) only the frames of the first and the last
-    // minute are counted, each minute dumped on its own.
+    // One frame of the game: its logic and (when drawing) its picture, timed in this
+    // thread's CPU time (on a shared machine the wall clock also counts the time other
+    // processes held the core). The bot's look at the tree happens between frames and is
+    // not counted. Under callgrind (--collect-atstart=no) only the frames of the first and
+    // the last minute are counted, each minute dumped on its own.
     void frame() {
         const bool counted = minute_ == 0 || minute_ == last_;
         if (counted) CALLGRIND_TOGGLE_COLLECT;
@@ -174,8 +173,8 @@ public:
         return until([&] { return bench::screen() == name; }, 300);
     }
 
-    // One minute: the mode selection, an Arcade game played until its 40th second and lost
-    // on purpose, its result popup, back to the main screen and in again; then idle frames
+    // One minute: the mode selection, an Arcade game played until the minute's 40th second
+    // and then lost on purpose, its result popup, back to the main screen and in again; then idle frames
     // on the mode selection to the minute's end.
     bool minute() {
         inMinute_ = 0;

@@ -17,11 +17,24 @@
 namespace {
 
 const char* const kGameKeys[] = {
-    "MORE \n APPS", "Video Ads", "Classic", "Arcade", "Time", "Alert", "Classic Pic",
-    "Time Pic", "Start", "Tap On The Black Tiles \n As Fast As You Can",
+    "MORE \n APPS",
+    "Video Ads",
+    "Classic",
+    "Arcade",
+    "Time",
+    "Alert",
+    "Classic Pic",
+    "Time Pic",
+    "Start",
+    "Tap On The Black Tiles \n As Fast As You Can",
     "How many black tiles can \n you tap in 10 seconds",
-    "Don't let any black \n tile left untapped", "Do Not Touch White Tile",
-    "Do Not Touch Image", "Level Complete", "Time Over", "YOUR SCORE", "BEST SCORE",
+    "Don't let any black \n tile left untapped",
+    "Do Not Touch White Tile",
+    "Do Not Touch Image",
+    "Level Complete",
+    "Time Over",
+    "YOUR SCORE",
+    "BEST SCORE",
 };
 
 std::string& assetDir() {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -271,6 +272,32 @@ void blendUniform(const SDL_Surface* src, SDL_Surface* dst, int x, int y, uint8_
     }
 }
 
+// Fills and opaque copies with plain stores. SDL's own (SDL_FillRect, SDL_BlitSurface)
+// stream their stores past the caches, so a tile blended over them next (opacity 254)
+// has to read its destination back from memory: that read was half of a board's frame.
+void fillRect(SDL_Surface* dst, const SDL_Rect& rect, uint32_t colour) {
+    const SDL_Rect frame{0, 0, dst->w, dst->h};
+    SDL_Rect shown;
+    if (!SDL_IntersectRect(&rect, &frame, &shown)) return;
+    for (int row = 0; row < shown.h; ++row) {
+        auto* d = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + (shown.y + row) * dst->pitch);
+        std::fill_n(d + shown.x, shown.w, colour);
+    }
+}
+
+void copyOpaque(const SDL_Surface* src, SDL_Surface* dst, int x, int y) {
+    const SDL_Rect frame{0, 0, dst->w, dst->h};
+    const SDL_Rect want{x, y, src->w, src->h};
+    SDL_Rect shown;
+    if (!SDL_IntersectRect(&want, &frame, &shown)) return;
+    const size_t bytes = static_cast<size_t>(shown.w) * 4;
+    for (int row = 0; row < shown.h; ++row) {
+        const uint8_t* s = static_cast<const uint8_t*>(src->pixels) + (shown.y - y + row) * src->pitch + (shown.x - x) * 4;
+        uint8_t* d = static_cast<uint8_t*>(dst->pixels) + (shown.y + row) * dst->pitch + shown.x * 4;
+        std::memcpy(d, s, bytes);
+    }
+}
+
 class SoftwareRenderer final : public Renderer {
 public:
     SoftwareRenderer(int w, int h) {
@@ -296,10 +323,12 @@ public:
         items_.clear();
         render::collectDrawItems(scene, target_->w, target_->h, items_);
         render::collectDrawItems(overlay, target_->w, target_->h, items_);
-        if (!coversFrame(items_)) SDL_FillRect(target_, nullptr, SDL_MapRGB(target_->format, 0, 0, 0));
-        for (const DrawItem& item : items_) {
+        if (!coversFrame(items_)) fillRect(target_, {0, 0, target_->w, target_->h}, 0);
+        for (size_t i = 0; i < items_.size(); ++i) {
+            const DrawItem& item = items_[i];
             Source src = sourceFor(item);
             if (!src.image && !src.surface) continue;
+            if (i == 0 && item.axisAligned && fillBackdrop(item, src)) continue;
             if (item.axisAligned) blit(item, src);
             else drawTriangles(item, src);
         }
@@ -365,13 +394,68 @@ private:
         const bool solid = src.opaque && copy->w == 1 && copy->h == 1;
         if (solid) {
             const uint32_t colour = *static_cast<const uint32_t*>(copy->pixels) & 0x00FFFFFFu;
-            if (item.opacity == 255) SDL_FillRect(target_, &to, colour);
+            if (item.opacity == 255) fillRect(target_, to, colour);
             else blendSolid(target_, to, colour, item.opacity);
         } else if (src.opaque && item.opacity < 255) {
             blendUniform(copy, target_, to.x, to.y, item.opacity);
+        } else if (src.opaque) {
+            copyOpaque(copy, target_, to.x, to.y);
         } else {
             SDL_BlitSurface(copy, nullptr, target_, &to);
         }
+    }
+
+    // A plain backdrop (the first quad, one solid colour, opaque) is filled only where no
+    // later opaque upright quad paints over it: under a board of tiles that is little more
+    // than the strips under the tiles that are see-through. Returns false when item is not
+    // such a backdrop, for blit() to draw.
+    bool fillBackdrop(const DrawItem& item, const Source& src) {
+        if (!src.opaque || item.opacity != 255) return false;
+        const SDL_Rect at = render::snappedRect(item);
+        const SDL_Rect frame{0, 0, target_->w, target_->h};
+        SDL_Rect shown;
+        if (at.w <= 0 || at.h <= 0 || !SDL_IntersectRect(&at, &frame, &shown)) return false;
+        // The same window of the copy as blit() asks for, so both share one cached copy.
+        SDL_Rect window{0, 0, at.w, at.h};
+        if (static_cast<long long>(at.w) * at.h > static_cast<long long>(target_->w) * target_->h)
+            window = {shown.x - at.x, shown.y - at.y, shown.w, shown.h};
+        SDL_Surface* copy = prepared(src, at.w, at.h, window, item.opacity);
+        if (!copy || copy->w != 1 || copy->h != 1) return false;
+        const uint32_t colour = *static_cast<const uint32_t*>(copy->pixels) & 0x00FFFFFFu;
+        covers_.clear();
+        for (size_t i = 1; i < items_.size(); ++i) {
+            const DrawItem& later = items_[i];
+            if (!later.axisAligned || later.kind != DrawKind::Image || later.opacity != 255) continue;
+            const render::Image* image = render::loadImage(*later.file);
+            if (!image || !image->opaque) continue;
+            const SDL_Rect r = render::snappedRect(later);
+            SDL_Rect c;
+            if (SDL_IntersectRect(&r, &shown, &c)) covers_.push_back(c);
+        }
+        // Horizontal bands between the covering quads' top and bottom edges; in each band,
+        // the gaps between the quads that span it.
+        edges_.assign({shown.y, shown.y + shown.h});
+        for (const SDL_Rect& c : covers_) {
+            edges_.push_back(c.y);
+            edges_.push_back(c.y + c.h);
+        }
+        std::sort(edges_.begin(), edges_.end());
+        edges_.erase(std::unique(edges_.begin(), edges_.end()), edges_.end());
+        for (size_t e = 0; e + 1 < edges_.size(); ++e) {
+            const int top = edges_[e], bottom = edges_[e + 1];
+            spans_.clear();
+            for (const SDL_Rect& c : covers_)
+                if (c.y <= top && c.y + c.h >= bottom) spans_.emplace_back(c.x, c.x + c.w);
+            std::sort(spans_.begin(), spans_.end());
+            int x = shown.x;
+            for (const auto& [left, right] : spans_) {
+                if (left > x) fillRect(target_, {x, top, left - x, bottom - top}, colour);
+                x = std::max(x, right);
+            }
+            const int end = shown.x + shown.w;
+            if (x < end) fillRect(target_, {x, top, end - x, bottom - top}, colour);
+        }
+        return true;
     }
 
     SDL_Surface* prepared(const Source& src, int w, int h, const SDL_Rect& window, uint8_t opacity) {
@@ -480,6 +564,10 @@ private:
         }
     }
 
+    // fillBackdrop()'s scratch lists, kept to spare an allocation a frame.
+    std::vector<SDL_Rect> covers_;
+    std::vector<int> edges_;
+    std::vector<std::pair<int, int>> spans_;
     SDL_Surface* target_ = nullptr;
     SDL_Renderer* geometry_ = nullptr;
     size_t preparedBytes_ = 0;

@@ -282,6 +282,28 @@ TEST_F(RendererTest, ImageFarLargerThanTheFrameShowsItsVisiblePart) {
     check(drawGeometry(scene.get(), "large_geometry.png").get());
 }
 
+TEST_F(RendererTest, PlainBackdropShowsWhereAnOpaqueTileNoLongerIs) {
+    // The software back-end paints a plain backdrop only where no opaque tile covers it,
+    // so a tile that moves on must leave backdrop behind it, not its last frame's picture,
+    // and a see-through tile must still blend over the backdrop.
+    auto scene = whiteScene();
+    auto* tile = addSprite(scene.get(), "white.png", {200, 512}, 20, eng::colors::kRed);
+    addSprite(scene.get(), "white.png", {560, 512}, 20, eng::colors::kBlack, 128);
+    auto software = eng::Renderer::createSoftware(kW, kH);
+    for (float x : {200.0f, 400.0f}) {
+        SCOPED_TRACE(x);
+        tile->setPosition(x, 512);
+        software->draw(scene.get());
+        ASSERT_TRUE(software->savePng((dir_ / "moved.png").string()));
+        auto p = loadPng(dir_ / "moved.png");
+        ASSERT_TRUE(p);
+        expectNear(probe(p.get(), x, 512), {255, 0, 0}, 0);
+        expectNear(probe(p.get(), x == 200 ? 400 : 200, 512), {255, 255, 255}, 0);
+        expectNear(probe(p.get(), 560, 512), {127, 127, 127}, 3);
+        expectNear(probe(p.get(), 384, 900), {255, 255, 255}, 0);
+    }
+}
+
 TEST_F(RendererTest, OverlayDrawsOverTheSceneInBothBackEnds) {
     auto scene = whiteScene();
     addSprite(scene.get(), "white.png", {384, 512}, 20, eng::colors::kRed, 255, 1000);

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "app/shared_state.h"
+#include "engine/director.h"
 #include "engine/label.h"
 #include "engine/renderer.h"
 #include "engine/scene.h"
 #include "engine/settings.h"
-#include "engine/director.h"
 #include "host/admob_helper.h"
 #include "tests/reliability/harness.h"
 
@@ -41,7 +41,8 @@ std::string dump(const Game& game) {
 
 bool anyEffectOf(const Game& game, const std::string& prefix) {
     for (const auto& e : game.events())
-        if (e.kind == "effect" && e.text("file").compare(0, prefix.size(), prefix) == 0) return true;
+        if (e.kind == "effect" && e.text("file").compare(0, prefix.size(), prefix) == 0)
+            return true;
     return false;
 }
 
@@ -77,9 +78,12 @@ int placeholderPixels(const ScratchDir& dir, const eng::Rect& box) {
     SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(raw);
     int count = 0;
-    for (int y = std::max(0, int(box.origin.y)); y < std::min(s->h, int(box.origin.y + box.size.height)); ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
-        for (int x = std::max(0, int(box.origin.x)); x < std::min(s->w, int(box.origin.x + box.size.width)); ++x) {
+    for (int y = std::max(0, int(box.origin.y));
+         y < std::min(s->h, int(box.origin.y + box.size.height)); ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                            y * s->pitch);
+        for (int x = std::max(0, int(box.origin.x));
+             x < std::min(s->w, int(box.origin.x + box.size.width)); ++x) {
             const uint32_t p = row[x];
             const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
             if (r > 200 && g < 60 && b > 200) ++count;
@@ -91,10 +95,10 @@ int placeholderPixels(const ScratchDir& dir, const eng::Rect& box) {
 
 struct AssetCase {
     const char* name;
-    const char* file;      // under the asset folder
-    bool garbage;          // replaced by bytes that are no such file, else removed
+    const char* file;  // under the asset folder
+    bool garbage;      // replaced by bytes that are no such file, else removed
     AudioOutput audio;
-    const char* logLine;   // the start of the line that must appear
+    const char* logLine;          // the start of the line that must appear
     const char* placeholderNode;  // a node that must show the placeholder, on MainScreen
 };
 
@@ -112,9 +116,10 @@ TEST(BadInput, BrokenOrMissingAssetsAreLoggedAndTheGamePlaysOn) {
          "TEXT: cannot open font 'fonts/Marker Felt.ttf', using fallback", nullptr},
         {"missing tap sound", "Tap sound.mp3", false, AudioOutput::Silent,
          "AUDIO: cannot find 'Tap sound.mp3'", nullptr},
-        {"broken tap sound", "Tap sound.mp3", true, AudioOutput::SoundCard,
-         "AUDIO: cannot decode", nullptr},
-        {"broken music", "Valentine.mp3", true, AudioOutput::SoundCard, "AUDIO: cannot decode", nullptr},
+        {"broken tap sound", "Tap sound.mp3", true, AudioOutput::SoundCard, "AUDIO: cannot decode",
+         nullptr},
+        {"broken music", "Valentine.mp3", true, AudioOutput::SoundCard, "AUDIO: cannot decode",
+         nullptr},
         {"missing music", "Valentine.mp3", false, AudioOutput::Silent,
          "AUDIO: cannot find 'Valentine.mp3'", nullptr},
     };
@@ -162,15 +167,19 @@ TEST(BadInput, AStoreThatCannotBeWrittenIsLoggedAndTheGamePlaysOn) {
         bool needsNonRoot;  // permissions do not stop root
     };
     const Case cases[] = {
-        {"folder is a file", [&] {
+        {"folder is a file",
+         [&] {
              writeFile(dir.file("plain_file"), "x");
              return dir.file("plain_file/settings.json");
-         }, false},
-        {"folder without write permission", [&] {
+         },
+         false},
+        {"folder without write permission",
+         [&] {
              fs::create_directories(dir.path() / "locked");
              fs::permissions(dir.path() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
              return dir.file("locked/settings.json");
-         }, true},
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,8 +206,9 @@ TEST(BadInput, AStoreFileOfTheWrongShapeIsLoggedAndRewrittenWithTheDefaults) {
         {"array instead of an object", "[1, 2, 3]\n", "is unreadable; set aside as"},
         {"values without their types", "{\"temp\": 1, \"best_score\": 23.5}\n",
          "STORE: skipping entry 'temp' of"},
-        {"types that do not match", "{\"temp\": {\"type\": \"int\", \"value\": \"1\"}, "
-                                    "\"best_score\": {\"type\": \"int\", \"value\": 1.5}}\n",
+        {"types that do not match",
+         "{\"temp\": {\"type\": \"int\", \"value\": \"1\"}, "
+         "\"best_score\": {\"type\": \"int\", \"value\": 1.5}}\n",
          "STORE: skipping entry 'best_score'"},
     };
     for (const Case& c : cases) {

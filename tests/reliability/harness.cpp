@@ -32,7 +32,8 @@ ScratchDir::~ScratchDir() {
     fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
     for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::end(it);
          it.increment(ec)) {
-        if (it->is_directory(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        if (it->is_directory(ec))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     }
     fs::remove_all(path_, ec);
 }
@@ -67,6 +68,8 @@ Game::Game(Config config) : config_(std::move(config)) {
     opts.storePath = config_.storePath;
     opts.assetsDir = config_.assetsDir;
     opts.hostLacks = config_.hostLacks;
+    opts.windowWidth = config_.windowWidth;
+    opts.windowHeight = config_.windowHeight;
     startup_ = startGame(opts, config_.audio);
     eng::Director::instance().stepFrame();
 }

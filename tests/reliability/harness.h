@@ -49,6 +49,7 @@ public:
         AudioOutput audio = AudioOutput::Silent;
         std::string language = "en";
         std::vector<std::string> hostLacks;
+        int windowWidth = 768, windowHeight = 1024;  ///< pixels the design area is stretched over
         /// Called with every trace event as it happens (besides keeping it in events()).
         std::function<void(const char* kind, const std::vector<eng::TraceField>&)> onEvent;
         bool keepEvents = true;

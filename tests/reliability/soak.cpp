@@ -7,14 +7,19 @@
 //     their types; best times only go down and best scores only go up;
 //   - once the input switch goes off it is back on within 60 frames (1.0 s), unless a
 //     scene change is pending or has happened since;
-//   - a frame never runs while the game is in the background.
-// QUAVERLY_SOAK_FRAMES (default 200000) and QUAVERLY_SOAK_SEED (default 1) choose the run.
+//   - a frame never runs while the game is in the background;
+//   - now and then the screen is drawn and its node tree written as a driver reads it,
+//     and the tree is valid JSON.
+// QUAVERLY_SOAK_FRAMES (default 200000, on the design window; a quarter more on a tall
+// phone's) and QUAVERLY_SOAK_SEED (default 1) choose the run.
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
@@ -22,9 +27,11 @@
 #include <vector>
 
 #include "app/shared_state.h"
+#include "desktop/automation_tree.h"
 #include "engine/director.h"
 #include "engine/input.h"
 #include "engine/node.h"
+#include "engine/renderer.h"
 #include "engine/scene.h"
 #include "engine/settings.h"
 #include "tests/reliability/harness.h"
@@ -61,17 +68,19 @@ float asNumber(const eng::StoredValue& v) {
 // Screens are scenes, except the two that open over one: the rate prompt and the result
 // popup. The monkey must reach all of them.
 const char* const kScreens[] = {
-    "MainScreen",    "Main_LevelScreen", "Piano_BG_level_screen", "Piano_Classic",
-    "Piano_Classic_BG", "Piano_Arcade",  "Piano_Alert",           "Piano_Time",
+    "MainScreen",       "Main_LevelScreen", "Piano_BG_level_screen", "Piano_Classic",
+    "Piano_Classic_BG", "Piano_Arcade",     "Piano_Alert",           "Piano_Time",
 };
 const char* const kOverlays[] = {"Rate_Us_Popup_screen", "popup_layer"};
 
 class Monkey {
 public:
-    Monkey(uint64_t seed, const std::string& storePath)
-        : rng_(seed), storePath_(storePath) {
+    Monkey(uint64_t seed, const std::string& storePath, eng::Size window)
+        : rng_(seed), storePath_(storePath), window_(window) {
         Game::Config config;
         config.storePath = storePath;
+        config.windowWidth = static_cast<int>(window.width);
+        config.windowHeight = static_cast<int>(window.height);
         config.seed = seed;
         config.keepEvents = false;
         config.onEvent = [this](const char* kind, const std::vector<eng::TraceField>& fields) {
@@ -102,10 +111,12 @@ public:
     }
 
     void report(uint64_t seed) const {
-        std::printf("soak: seed %llu, %llu frames, %llu touches, %llu back keys, %llu background "
-                    "trips, %llu scene changes, %llu store flushes\n",
-                    static_cast<unsigned long long>(seed), frames_, touches_, keys_, trips_,
-                    sceneChanges_, flushes_);
+        std::printf(
+            "soak: seed %llu, window %gx%g, %llu frames, %llu touches, %llu back keys, %llu "
+            "background "
+            "trips, %llu scene changes, %llu store flushes, %llu screens drawn\n",
+            static_cast<unsigned long long>(seed), window_.width, window_.height, frames_, touches_,
+            keys_, trips_, sceneChanges_, flushes_, looks_);
         std::printf("soak: screens reached:");
         for (const auto& [name, count] : reached_) std::printf(" %s=%llu", name.c_str(), count);
         std::printf("\nsoak: bests at the end:");
@@ -117,7 +128,9 @@ public:
 
 private:
     int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
-    float uniformF(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng_); }
+    float uniformF(float lo, float hi) {
+        return std::uniform_real_distribution<float>(lo, hi)(rng_);
+    }
 
     void onEvent(const char* kind, const std::vector<eng::TraceField>& fields) {
         const std::string k = kind;
@@ -170,14 +183,20 @@ private:
             // Just beside, or on, one of its edges.
             const float dx = uniformF(-6, 6), dy = uniformF(-6, 6);
             switch (uniform(0, 3)) {
-                case 0: return {b.origin.x + dx, uniformF(b.origin.y, b.origin.y + b.size.height)};
-                case 1: return {b.origin.x + b.size.width + dx, uniformF(b.origin.y, b.origin.y + b.size.height)};
-                case 2: return {uniformF(b.origin.x, b.origin.x + b.size.width), b.origin.y + dy};
-                default: return {uniformF(b.origin.x, b.origin.x + b.size.width), b.origin.y + b.size.height + dy};
+                case 0:
+                    return {b.origin.x + dx, uniformF(b.origin.y, b.origin.y + b.size.height)};
+                case 1:
+                    return {b.origin.x + b.size.width + dx,
+                            uniformF(b.origin.y, b.origin.y + b.size.height)};
+                case 2:
+                    return {uniformF(b.origin.x, b.origin.x + b.size.width), b.origin.y + dy};
+                default:
+                    return {uniformF(b.origin.x, b.origin.x + b.size.width),
+                            b.origin.y + b.size.height + dy};
             }
         }
         // Anywhere, a little past the window's edges too.
-        return {uniformF(-20, 788), uniformF(-20, 1044)};
+        return {uniformF(-20, window_.width + 20), uniformF(-20, window_.height + 20)};
     }
 
     // The last few things the monkey did, for a failure's message.
@@ -209,7 +228,8 @@ private:
             betweenFrames([&] { game_->touch(eng::TouchPhase::Move, at); });
         }
         if (uniform(0, 2) == 0) runFrames(uniform(0, 8));
-        const eng::TouchPhase end = uniform(0, 30) == 0 ? eng::TouchPhase::Cancel : eng::TouchPhase::Up;
+        const eng::TouchPhase end =
+            uniform(0, 30) == 0 ? eng::TouchPhase::Cancel : eng::TouchPhase::Up;
         note(end == eng::TouchPhase::Up ? "up" : "cancel");
         betweenFrames([&] { game_->touch(end, at); });
     }
@@ -234,7 +254,8 @@ private:
     void betweenFrames(F&& act) {
         sceneEventsNow_ = 0;
         act();
-        EXPECT_EQ(sceneEventsNow_, 0) << "a scene changed outside a frame, on " << game_->screen() << history();
+        EXPECT_EQ(sceneEventsNow_, 0)
+            << "a scene changed outside a frame, on " << game_->screen() << history();
         afterEachStep();
     }
 
@@ -246,7 +267,8 @@ private:
                 return;
             }
             ++frames_;
-            EXPECT_LE(sceneEventsNow_, 1) << "several scene changes in frame " << frames_ << history();
+            EXPECT_LE(sceneEventsNow_, 1)
+                << "several scene changes in frame " << frames_ << history();
             const std::string screen = game_->screen();
             if (screen != lastScreen_) {
                 ++reached_[screen];
@@ -254,7 +276,25 @@ private:
                 goodTaps_ = uniform(0, 2) == 0 ? uniform(20, 160) : 0;
             }
             afterEachStep();
+            if (--framesToLook_ <= 0) look();
         }
+    }
+
+    // What a screenshot and a driver's tree command do, on whatever screen is up.
+    void look() {
+        framesToLook_ = uniform(1000, 4000);
+        ++looks_;
+        const eng::Scene* scene = eng::Director::instance().getRunningScene();
+        if (!renderer_)
+            renderer_ = eng::Renderer::createSoftware(int(window_.width), int(window_.height));
+        renderer_->draw(scene);
+        rapidjson::StringBuffer buf;
+        automation::JsonWriter w(buf);
+        automation::writeTree(w, *scene, eng::Director::instance().getView());
+        rapidjson::Document doc;
+        doc.Parse(buf.GetString(), buf.GetSize());
+        EXPECT_FALSE(doc.HasParseError())
+            << "the node tree of " << game_->screen() << " is not JSON";
     }
 
     void afterEachStep() {
@@ -280,8 +320,9 @@ private:
             return;
         }
         if (d.frameCount() - *offSince_ > 60) {
-            ADD_FAILURE() << "input switched off at frame " << *offSince_ << " on " << game_->screen()
-                          << " is still off at frame " << d.frameCount() << history();
+            ADD_FAILURE() << "input switched off at frame " << *offSince_ << " on "
+                          << game_->screen() << " is still off at frame " << d.frameCount()
+                          << history();
             offSince_.reset();
         }
     }
@@ -291,7 +332,8 @@ private:
         ++flushes_;
         const auto values = eng::SettingsStore::readFile(storePath_);
         if (!values) {
-            ADD_FAILURE() << "the settings file does not parse after a flush on " << game_->screen();
+            ADD_FAILURE() << "the settings file does not parse after a flush on "
+                          << game_->screen();
             return;
         }
         for (const StoredKey& k : kFirstLaunchKeys) {
@@ -318,11 +360,14 @@ private:
 
     std::mt19937_64 rng_;
     std::string storePath_;
+    eng::Size window_;
     std::optional<Game> game_;
     unsigned long long frames_ = 0, touches_ = 0, keys_ = 0, trips_ = 0, sceneChanges_ = 0,
-                       flushes_ = 0;
+                       flushes_ = 0, looks_ = 0;
     int sceneEventsNow_ = 0;
     int goodTaps_ = 0;
+    int framesToLook_ = 1;
+    std::unique_ptr<eng::Renderer> renderer_;
     bool flushPending_ = false;
     std::optional<unsigned long long> offSince_;
     unsigned long long changesAtOff_ = 0;
@@ -336,12 +381,29 @@ private:
 TEST(Soak, SeededMonkeyOverEveryScreen) {
     const unsigned long long frames = envNumber("QUAVERLY_SOAK_FRAMES", 200000);
     const uint64_t seed = envNumber("QUAVERLY_SOAK_SEED", 1);
-    ScratchDir dir("soak");
-    Monkey monkey(seed, dir.file("settings.json"));
-    monkey.run(frames);
-    monkey.report(seed);
-    for (const char* screen : kScreens) EXPECT_TRUE(monkey.reached().count(screen)) << "never reached " << screen;
-    for (const char* overlay : kOverlays) EXPECT_TRUE(monkey.reached().count(overlay)) << "never opened " << overlay;
+    // The design window, and a tall phone's whose two axes stretch by different factors
+    // (a quarter of the frames: the same screens, other view-to-design conversions).
+    struct Run {
+        eng::Size window;
+        unsigned long long frames;
+        bool mustReachAll;  // the short run is too short to promise every screen
+    };
+    const Run runs[] = {{{768, 1024}, frames, true}, {{1080, 2340}, frames / 4, false}};
+    for (const Run& r : runs) {
+        SCOPED_TRACE(std::to_string(int(r.window.width)) + "x" +
+                     std::to_string(int(r.window.height)));
+        ScratchDir dir("soak");
+        Monkey monkey(seed, dir.file("settings.json"), r.window);
+        monkey.run(r.frames);
+        monkey.report(seed);
+        if (r.mustReachAll) {
+            for (const char* screen : kScreens)
+                EXPECT_TRUE(monkey.reached().count(screen)) << "never reached " << screen;
+            for (const char* overlay : kOverlays)
+                EXPECT_TRUE(monkey.reached().count(overlay)) << "never opened " << overlay;
+        }
+        if (::testing::Test::HasFailure()) return;
+    }
 }
 
 }  // namespace

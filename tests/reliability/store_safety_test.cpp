@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -58,14 +60,26 @@ TEST(StoreCrashSafety, KilledWhileWritingItAlwaysLoadsTheOldValuesOrTheNew) {
         store.open(path);
         store.setInteger("temp", 1);
         store.setInteger("gen", 0);
-        for (int i = 0; i < kFloatKeys; ++i) store.setFloat("k" + std::to_string(i), expectedValue(0, i));
+        for (int i = 0; i < kFloatKeys; ++i)
+            store.setFloat("k" + std::to_string(i), expectedValue(0, i));
         ASSERT_TRUE(store.flush());
+    }
+    // How long one flush takes here (syncs cost what the disk makes them cost).
+    long flushUs = 0;
+    {
+        eng::SettingsStore& store = eng::SettingsStore::instance();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 5; ++i) ASSERT_TRUE(store.flush());
+        flushUs = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                        std::chrono::steady_clock::now() - start)
+                                        .count() /
+                                    5);
     }
 
     const int kills = envInt("QUAVERLY_KILLS", 200);
     std::mt19937 rng(static_cast<unsigned>(envInt("QUAVERLY_KILL_SEED", 7)));
     // Up to a few flushes long, so the kill lands anywhere in a write, a sync or a rename.
-    std::uniform_int_distribution<int> delayUs(0, 6000);
+    std::uniform_int_distribution<long> delayUs(0, std::max(6000L, 4 * flushUs));
     int lastGen = 0, advanced = 0, midWrite = 0;
     for (int round = 0; round < kills; ++round) {
         SCOPED_TRACE("kill " + std::to_string(round));
@@ -104,9 +118,10 @@ TEST(StoreCrashSafety, KilledWhileWritingItAlwaysLoadsTheOldValuesOrTheNew) {
         if (gen > lastGen) ++advanced;
         lastGen = gen;
     }
-    std::printf("store crash safety: %d kills survived, %d after new flushes, %d with a "
-                "temporary file left mid-write, last flush %d\n",
-                kills, advanced, midWrite, lastGen);
+    std::printf(
+        "store crash safety: %d kills survived, %d after new flushes, %d with a "
+        "temporary file left mid-write, last flush %d, one flush %ld us\n",
+        kills, advanced, midWrite, lastGen, flushUs);
     // Kills that all fell between writes would prove nothing.
     EXPECT_GT(midWrite, 0);
     EXPECT_GT(advanced, 0);
@@ -121,8 +136,8 @@ mode_t modeOf(const std::string& path) {
 TEST(StoreFileMode, TheFileIsReadableAndWritableByItsUserOnly) {
     struct Case {
         const char* name;
-        bool existingFile;       // an older store file with open permissions
-        bool staleTemporary;     // a temporary file left by an earlier crash, world-writable
+        bool existingFile;    // an older store file with open permissions
+        bool staleTemporary;  // a temporary file left by an earlier crash, world-writable
     };
     const Case cases[] = {
         {"new file in a new folder", false, false},
