@@ -210,6 +210,14 @@ class Modes(GameTestCase):
         self.assertEqual(g.store()["Alert_best_score"], {"type": "int", "value": 8})
         self.finish(g)
 
+        # The unlock is for good: a new process on the same store finds Alert open.
+        g = self.launch_to_modes()
+        g.frames(1)
+        left, top, width, height = find(g.tree(), "lock_sprite")["box"]
+        self.assertTrue(left >= 768 or top + height <= 0, "no padlock after a restart")
+        self.enter(g, "deco_tile[8]", "Piano_Alert")
+        self.finish(g)
+
     def test_time_game_runs_out_after_ten_seconds(self):
         g = self.launch_to_modes()
         self.enter(g, "deco_tile[5]", "Piano_Time")
