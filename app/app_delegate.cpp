@@ -18,20 +18,38 @@ constexpr const char* kMusic = "Valentine.mp3";
 constexpr float kMusicVolume = 0.5f;
 
 // The best times start at 100 s so that the first finished Classic game counts as a best;
-// the best scores start at 0. Written in this order, "temp" first.
+// the best scores start at 0. Written in this order, after "temp".
+struct StoredDefault {
+    const char* key;
+    bool isFloat;
+    float value;
+};
+constexpr StoredDefault kBestDefaults[] = {
+    {keys::kClassicBest, true, 100.0f}, {keys::kArcadeBest, false, 0},
+    {keys::kTimeBest, false, 0},        {keys::kAlertBest, false, 0},
+    {keys::kClassicPictureBest, true, 100.0f},
+};
+
+void writeDefault(eng::SettingsStore& store, const StoredDefault& d) {
+    if (d.isFloat)
+        store.setFloat(d.key, d.value);
+    else
+        store.setInteger(d.key, static_cast<int>(d.value));
+    store.flush();
+}
+
 void writeFirstLaunchDefaults(eng::SettingsStore& store) {
     store.setInteger(keys::kFirstLaunch, 1);
     store.flush();
-    store.setFloat(keys::kClassicBest, 100.0f);
-    store.flush();
-    store.setInteger(keys::kArcadeBest, 0);
-    store.flush();
-    store.setInteger(keys::kTimeBest, 0);
-    store.flush();
-    store.setInteger(keys::kAlertBest, 0);
-    store.flush();
-    store.setFloat(keys::kClassicPictureBest, 100.0f);
-    store.flush();
+    for (const StoredDefault& d : kBestDefaults) writeDefault(store, d);
+}
+
+// "temp" is flushed first, so a launch killed before the last default leaves a store that
+// says the defaults are written when some are not; an absent best time reads 0, which no
+// time can beat. The missing ones are put back; a store that has them all gets no write.
+void restoreMissingDefaults(eng::SettingsStore& store) {
+    for (const StoredDefault& d : kBestDefaults)
+        if (!store.values().count(d.key)) writeDefault(store, d);
 }
 
 }  // namespace
@@ -63,7 +81,10 @@ bool AppDelegate::onLaunch() {
     audio.setBackgroundMusicVolume(kMusicVolume);
 
     eng::SettingsStore& store = eng::SettingsStore::instance();
-    if (store.getInteger(keys::kFirstLaunch) != 1) writeFirstLaunchDefaults(store);
+    if (store.getInteger(keys::kFirstLaunch) != 1)
+        writeFirstLaunchDefaults(store);
+    else
+        restoreMissingDefaults(store);
 
     director.runWithScene(MainScreen::createScene());
     return true;

@@ -8,6 +8,7 @@
 //   quaverly_process_bench audio         the sound card's mixing buffer (SDL_AUDIODRIVER)
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,7 +28,9 @@
 #include <valgrind/callgrind.h>
 #else
 // Without valgrind's header the counted runs count nothing; bench/run then skips them.
-#define CALLGRIND_TOGGLE_COLLECT
+#define CALLGRIND_TOGGLE_COLLECT \
+    do {                         \
+    } while (0)
 #define CALLGRIND_DUMP_STATS_AT(name) ((void)(name))
 #endif
 
@@ -38,6 +41,7 @@
 #include "engine/renderer.h"
 #include "engine/scene.h"
 #include "game/board.h"
+#include "host/builtin_host.h"
 
 namespace {
 
@@ -208,14 +212,19 @@ public:
 
     struct Snapshot {
         long rssKiB = 0;
+        size_t heapBytes = 0;  // in use by malloc, freed memory the process keeps aside
         size_t nodes = 0, pending = 0, actions = 0;
+        size_t hostCalls = 0;  // the built-in host's record of the calls it received
     };
     static Snapshot snapshot() {
         Snapshot s;
         s.rssKiB = statusKiB("VmRSS:");
+        const struct mallinfo2 m = mallinfo2();
+        s.heapBytes = m.uordblks + m.hblkhd;  // small blocks and large (mapped) ones
         if (const eng::Scene* scene = director().getRunningScene()) s.nodes = countNodes(scene);
         s.pending = director().scheduler().pendingCount();
         s.actions = director().actions().size();
+        s.hostCalls = builtinHostCalls().size();
         return s;
     }
 
@@ -227,6 +236,12 @@ public:
         frames(45);
         const int minutes = std::max(1, totalFrames / kMinute);
         last_ = minutes - 1;
+        // Our own records are sized now, so that the heap read at each minute's end is the
+        // game's alone.
+        for (auto& c : costs_) c.reserve(kMinute);
+        thisMinute_.reserve(kMinute);
+        for (auto* v : {&perMinute_, &rssPerMinute_, &heapPerMinute_})
+            v->reserve(static_cast<size_t>(minutes));
         Snapshot first, final;
         for (minute_ = 0; minute_ < minutes; ++minute_) {
             if (pauseBeforeLast_ && minute_ == last_ && minute_ > 0) {
@@ -244,8 +259,11 @@ public:
             }
             if (minute_ == 0) CALLGRIND_DUMP_STATS_AT("first minute");
             if (minute_ == last_ && minute_ > 0) CALLGRIND_DUMP_STATS_AT("last minute");
-            if (minute_ == 0) first = snapshot();
-            if (minute_ == last_) final = snapshot();
+            const Snapshot now = snapshot();
+            if (minute_ == 0) first = now;
+            if (minute_ == last_) final = now;
+            rssPerMinute_.push_back(static_cast<double>(now.rssKiB));
+            heapPerMinute_.push_back(static_cast<double>(now.heapBytes) / 1024);
             perMinute_.push_back(median(thisMinute_));
             thisMinute_.clear();
         }
@@ -260,11 +278,15 @@ public:
             "\"first_minute_mean_us\": %.3f, \"last_minute_mean_us\": %.3f, "
             "\"rss_first_kib\": %ld, \"rss_last_kib\": %ld, \"peak_rss_kib\": %ld, "
             "\"nodes\": [%zu, %zu], \"scheduled\": [%zu, %zu], \"actions\": [%zu, %zu], "
-            "\"minute_medians_us\": [%s]}\n",
+            "\"host_calls\": [%zu, %zu], "
+            "\"minute_medians_us\": [%s], \"rss_kib_per_minute\": [%s], "
+            "\"heap_kib_per_minute\": [%s]}\n",
             director().frameCount(), minutes, draw_ ? "true" : "false", median(costs_[0]),
             median(costs_[1]), mean(costs_[0]), mean(costs_[1]), first.rssKiB, final.rssKiB,
             statusKiB("VmHWM:"), first.nodes, final.nodes, first.pending, final.pending,
-            first.actions, final.actions, joined(perMinute_).c_str());
+            first.actions, final.actions, first.hostCalls, final.hostCalls,
+            joined(perMinute_).c_str(),
+            joined(rssPerMinute_).c_str(), joined(heapPerMinute_).c_str());
         std::fflush(stdout);
 
         renderer_.reset();
@@ -291,7 +313,7 @@ private:
 
     bool draw_;
     bool pauseBeforeLast_;
-    std::vector<double> thisMinute_, perMinute_;
+    std::vector<double> thisMinute_, perMinute_, rssPerMinute_, heapPerMinute_;
     std::unique_ptr<eng::Renderer> renderer_;
     std::vector<double> costs_[2];
     int minute_ = 0, last_ = 0, inMinute_ = 0;

@@ -114,12 +114,16 @@ jmethodID JNICALL getStaticMethodID(JNIEnv*, jclass cls, const char* name, const
     return nullptr;
 }
 
+constexpr std::size_t kKeptCalls = 1000;
+
 void invoke(jmethodID id, long long value) {
     HostState& s = state();
     const BuiltinMethod* m = methodFromId(id);
     if (!m) return;
     HostCall call{m->name, m->signature, {}};
     if (m->arg != Arg::None) call.args.push_back(static_cast<double>(value));
+    // A long session keeps only its recent calls, so the record cannot grow for ever.
+    if (s.calls.size() >= 2 * kKeptCalls) s.calls.erase(s.calls.begin(), s.calls.end() - kKeptCalls);
     s.calls.push_back(std::move(call));
     if (s.noticeSink) s.noticeSink(noticeFor(*m, value));
     if (s.throwing.count(m->name)) s.exceptionPending = true;

@@ -34,7 +34,8 @@ void setBuiltinHostThrowing(const std::vector<std::string>& methods);
 /// nullptr (the default) drops them.
 void setHostNoticeSink(std::function<void(const std::string&)> sink);
 
-/// Calls received since installBuiltinHost or the last clear, oldest first.
+/// Calls received since installBuiltinHost or the last clear, oldest first; past 2000 calls
+/// the oldest are dropped down to the newest 1000.
 const std::vector<HostCall>& builtinHostCalls();
 void clearBuiltinHostCalls();
 

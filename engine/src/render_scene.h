@@ -34,6 +34,9 @@ struct Image {
 
 /// The image of a bare asset name, decoded once; nullptr (and one log line) when unreadable.
 const Image* loadImage(const std::string& file);
+/// The image of file if it was loaded before, without loading it now (nullptr otherwise):
+/// for a look ahead in a frame that must not decode what its drawing has not reached.
+const Image* loadedImage(const std::string& file);
 /// The decoded pixels of image, decoding the file again if they were let go; nullptr when
 /// the file can no longer be read.
 SDL_Surface* pixels(const Image& image);

@@ -153,6 +153,13 @@ const Image* loadImage(const std::string& file) {
     return image;
 }
 
+const Image* loadedImage(const std::string& file) {
+    const ImageCache& cache = imageCache();
+    if (FileUtils::instance().assetRoot() != cache.root) return nullptr;
+    auto found = cache.byName.find(file);
+    return found != cache.byName.end() ? found->second : nullptr;
+}
+
 SDL_Surface* pixels(const Image& image) {
     ImageCache& cache = imageCache();
     image.lastUse = cache.frame;

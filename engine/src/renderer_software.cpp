@@ -426,7 +426,10 @@ private:
         for (size_t i = 1; i < items_.size(); ++i) {
             const DrawItem& later = items_[i];
             if (!later.axisAligned || later.kind != DrawKind::Image || later.opacity != 255) continue;
-            const render::Image* image = render::loadImage(*later.file);
+            // An image not loaded yet is not decoded for this look ahead (the frame's own
+            // drawing then decodes and lets go of one large image at a time): its quad
+            // counts as covering from the next frame on.
+            const render::Image* image = render::loadedImage(*later.file);
             if (!image || !image->opaque) continue;
             const SDL_Rect r = render::snappedRect(later);
             SDL_Rect c;

@@ -186,9 +186,13 @@ TEST_F(LaunchTest, FirstLaunchDefaultsDependOnTheMarker) {
         std::remove(storePath.c_str());
         store.open(storePath);
         if (c.temp) store.setValue("temp", *c.temp);
-        // Best results of an earlier run.
+        // Best results of an earlier run (every default key present, as a finished first
+        // launch leaves them).
         store.setValue("best_score", {eng::StoredValue::Type::Float, 0, 23.7f});
         store.setValue("Arcade_best_score", {eng::StoredValue::Type::Int, 41, 0});
+        store.setValue("Time_best_score", {eng::StoredValue::Type::Int, 12, 0});
+        store.setValue("Alert_best_score", {eng::StoredValue::Type::Int, 9, 0});
+        store.setValue("Classic_BG_best_score", {eng::StoredValue::Type::Float, 0, 31.5f});
         store.setValue("chack_lock_level", {eng::StoredValue::Type::Int, 2, 0});
 
         ASSERT_TRUE(launch());

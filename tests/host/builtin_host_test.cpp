@@ -208,4 +208,14 @@ TEST_F(BuiltinHostTest, NoEnvironmentSkipsTheCallQuietly) {
     EXPECT_FALSE(capture.events[0].found);
 }
 
+// A desktop session runs for hours: the record of calls keeps its newest entries only.
+TEST_F(BuiltinHostTest, TheCallRecordStaysBoundedAndKeepsTheNewest) {
+    for (int score = 1; score <= 5000; ++score) AdmobHelper::Submit_Score(score);
+    ASSERT_FALSE(builtinHostCalls().empty());
+    EXPECT_LE(builtinHostCalls().size(), 2000u);
+    EXPECT_GE(builtinHostCalls().size(), 1000u);
+    EXPECT_EQ(builtinHostCalls().back().args, std::vector<double>{5000});
+    EXPECT_EQ(builtinHostCalls().front().args.at(0) + builtinHostCalls().size() - 1, 5000);
+}
+
 }  // namespace

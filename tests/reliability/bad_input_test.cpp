@@ -47,8 +47,8 @@ bool anyEffectOf(const Game& game, const std::string& prefix) {
 }
 
 // From the main screen to the Classic board, and one black tile tapped there: the game is
-// still playable.
-void playOn(Game& game) {
+// still playable. onBoard runs once the board is up.
+void playOn(Game& game, const std::function<void()>& onBoard = {}) {
     ASSERT_EQ(game.screen(), "MainScreen") << dump(game);
     ASSERT_TRUE(game.tapNode("play_button")) << dump(game);
     ASSERT_TRUE(waitForScreen(game, "Main_LevelScreen")) << dump(game);
@@ -56,6 +56,7 @@ void playOn(Game& game) {
     ASSERT_TRUE(game.tapNode("deco_tile[1]")) << dump(game);  // the Classic button's tile
     ASSERT_TRUE(waitForScreen(game, "Piano_Classic")) << dump(game);
     game.frames(2);
+    if (onBoard) onBoard();
     std::string black;
     for (int k = 1; k <= 40 && black.empty(); ++k) {
         const eng::Node* t = game.find("tile[" + std::to_string(k) + "]");
@@ -77,6 +78,7 @@ int placeholderPixels(const ScratchDir& dir, const eng::Rect& box) {
     if (!raw) return -1;
     SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(raw);
+    if (!s) return -1;
     int count = 0;
     for (int y = std::max(0, int(box.origin.y));
          y < std::min(s->h, int(box.origin.y + box.size.height)); ++y) {
@@ -99,29 +101,39 @@ struct AssetCase {
     bool garbage;      // replaced by bytes that are no such file, else removed
     AudioOutput audio;
     const char* logLine;          // the start of the line that must appear
-    const char* placeholderNode;  // a node that must show the placeholder, on MainScreen
+    const char* placeholderNode;  // a node that must show the placeholder
+    bool onBoard;                 // that node is on the Classic board, else on the main screen
 };
+
+// The node has a box a finger can hit, and the placeholder shows in it.
+void expectPlaceholder(const ScratchDir& dir, const Game& game, const char* name) {
+    const eng::Node* node = game.find(name);
+    ASSERT_NE(node, nullptr) << name;
+    const eng::Rect box = Game::box(*node);
+    EXPECT_GE(box.size.width, 32) << name << ": the placeholder has no size to tap";
+    EXPECT_GT(placeholderPixels(dir, box), 100) << name << ": no visible placeholder";
+}
 
 TEST(BadInput, BrokenOrMissingAssetsAreLoggedAndTheGamePlaysOn) {
     // The sound cases decode for real, on SDL's device that plays into nothing.
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     const AssetCase cases[] = {
         {"missing button image", "Main_screen_play.png", false, AudioOutput::Silent,
-         "IMAGE: cannot load 'Main_screen_play.png'", "play_button"},
+         "IMAGE: cannot load 'Main_screen_play.png'", "play_button", false},
         {"image that is no PNG", "Main_screen_play.png", true, AudioOutput::Silent,
-         "IMAGE: cannot load 'Main_screen_play.png'", "play_button"},
+         "IMAGE: cannot load 'Main_screen_play.png'", "play_button", false},
         {"missing tile image", "White_tile.png", false, AudioOutput::Silent,
-         "IMAGE: cannot load 'White_tile.png'", nullptr},
+         "IMAGE: cannot load 'White_tile.png'", "tile[1]", true},
         {"missing label font", "fonts/Marker Felt.ttf", false, AudioOutput::Silent,
-         "TEXT: cannot open font 'fonts/Marker Felt.ttf', using fallback", nullptr},
+         "TEXT: cannot open font 'fonts/Marker Felt.ttf', using fallback", nullptr, false},
         {"missing tap sound", "Tap sound.mp3", false, AudioOutput::Silent,
-         "AUDIO: cannot find 'Tap sound.mp3'", nullptr},
+         "AUDIO: cannot find 'Tap sound.mp3'", nullptr, false},
         {"broken tap sound", "Tap sound.mp3", true, AudioOutput::SoundCard, "AUDIO: cannot decode",
-         nullptr},
+         nullptr, false},
         {"broken music", "Valentine.mp3", true, AudioOutput::SoundCard, "AUDIO: cannot decode",
-         nullptr},
+         nullptr, false},
         {"missing music", "Valentine.mp3", false, AudioOutput::Silent,
-         "AUDIO: cannot find 'Valentine.mp3'", nullptr},
+         "AUDIO: cannot find 'Valentine.mp3'", nullptr, false},
     };
     for (const AssetCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,19 +150,14 @@ TEST(BadInput, BrokenOrMissingAssetsAreLoggedAndTheGamePlaysOn) {
         config.audio = c.audio;
         Game game(config);
         game.frames(2);
-        if (c.placeholderNode) {
-            const eng::Node* node = game.find(c.placeholderNode);
-            ASSERT_NE(node, nullptr);
-            const eng::Rect box = Game::box(*node);
-            EXPECT_GE(box.size.width, 32) << "the placeholder has no size to tap";
-            EXPECT_GT(placeholderPixels(dir, box), 100) << "no visible placeholder";
-        }
-        // Every label still has words to show, whatever font drew them.
-        for (const char* label : {"video_caption"})
-            if (const eng::Node* node = game.find(label)) {
-                EXPECT_GT(Game::box(*node).size.width, 0) << label;
-            }
-        playOn(game);
+        if (c.placeholderNode && !c.onBoard) expectPlaceholder(dir, game, c.placeholderNode);
+        // The captions still have words to show, whatever font drew them.
+        const eng::Node* caption = game.find("video_caption");
+        ASSERT_NE(caption, nullptr);
+        EXPECT_GT(Game::box(*caption).size.width, 0);
+        playOn(game, [&] {
+            if (c.placeholderNode && c.onBoard) expectPlaceholder(dir, game, c.placeholderNode);
+        });
         if (::testing::Test::HasFatalFailure()) return;
         // One line, however often the game went on to use the file.
         int lines = 0;

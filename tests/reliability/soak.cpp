@@ -10,8 +10,8 @@
 //   - a frame never runs while the game is in the background;
 //   - now and then the screen is drawn and its node tree written as a driver reads it,
 //     and the tree is valid JSON.
-// QUAVERLY_SOAK_FRAMES (default 200000, on the design window; a quarter more on a tall
-// phone's) and QUAVERLY_SOAK_SEED (default 1) choose the run.
+// QUAVERLY_SOAK_FRAMES (default 200000, on the design window; a quarter and an eighth of it
+// more on two other windows) and QUAVERLY_SOAK_SEED (default 1) choose the run.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
@@ -28,6 +28,7 @@
 
 #include "app/shared_state.h"
 #include "desktop/automation_tree.h"
+#include "engine/device.h"
 #include "engine/director.h"
 #include "engine/input.h"
 #include "engine/node.h"
@@ -75,10 +76,12 @@ const char* const kOverlays[] = {"Rate_Us_Popup_screen", "popup_layer"};
 
 class Monkey {
 public:
-    Monkey(uint64_t seed, const std::string& storePath, eng::Size window)
+    Monkey(uint64_t seed, const std::string& storePath, eng::Size window,
+           const std::string& language)
         : rng_(seed), storePath_(storePath), window_(window) {
         Game::Config config;
         config.storePath = storePath;
+        config.language = language;
         config.windowWidth = static_cast<int>(window.width);
         config.windowHeight = static_cast<int>(window.height);
         config.seed = seed;
@@ -112,11 +115,12 @@ public:
 
     void report(uint64_t seed) const {
         std::printf(
-            "soak: seed %llu, window %gx%g, %llu frames, %llu touches, %llu back keys, %llu "
-            "background "
-            "trips, %llu scene changes, %llu store flushes, %llu screens drawn\n",
-            static_cast<unsigned long long>(seed), window_.width, window_.height, frames_, touches_,
-            keys_, trips_, sceneChanges_, flushes_, looks_);
+            "soak: seed %llu, window %gx%g %s, %llu frames, %llu touches, %llu back keys, "
+            "%llu background trips, %llu scene changes, %llu store flushes, %llu screens "
+            "drawn\n",
+            static_cast<unsigned long long>(seed), window_.width, window_.height,
+            eng::Device::currentLanguageCode().c_str(), frames_, touches_, keys_, trips_,
+            sceneChanges_, flushes_, looks_);
         std::printf("soak: screens reached:");
         for (const auto& [name, count] : reached_) std::printf(" %s=%llu", name.c_str(), count);
         std::printf("\nsoak: bests at the end:");
@@ -381,19 +385,23 @@ private:
 TEST(Soak, SeededMonkeyOverEveryScreen) {
     const unsigned long long frames = envNumber("QUAVERLY_SOAK_FRAMES", 200000);
     const uint64_t seed = envNumber("QUAVERLY_SOAK_SEED", 1);
-    // The design window, and a tall phone's whose two axes stretch by different factors
-    // (a quarter of the frames: the same screens, other view-to-design conversions).
+    // The design window in English; a tall phone's, whose two axes stretch by different
+    // factors, in Arabic (right-to-left captions); a small one in Japanese (the CJK font).
+    // The shorter runs repeat the same screens with other conversions and texts.
     struct Run {
         eng::Size window;
+        const char* language;
         unsigned long long frames;
-        bool mustReachAll;  // the short run is too short to promise every screen
+        bool mustReachAll;  // the shorter runs are too short to promise every screen
     };
-    const Run runs[] = {{{768, 1024}, frames, true}, {{1080, 2340}, frames / 4, false}};
+    const Run runs[] = {{{768, 1024}, "en", frames, true},
+                        {{1080, 2340}, "ar", frames / 4, false},
+                        {{480, 800}, "ja", frames / 8, false}};
     for (const Run& r : runs) {
         SCOPED_TRACE(std::to_string(int(r.window.width)) + "x" +
-                     std::to_string(int(r.window.height)));
+                     std::to_string(int(r.window.height)) + " " + r.language);
         ScratchDir dir("soak");
-        Monkey monkey(seed, dir.file("settings.json"), r.window);
+        Monkey monkey(seed, dir.file("settings.json"), r.window, r.language);
         monkey.run(r.frames);
         monkey.report(seed);
         if (r.mustReachAll) {

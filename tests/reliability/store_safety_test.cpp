@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "app/shared_state.h"
 #include "engine/log.h"
 #include "engine/settings.h"
 #include "engine/trace.h"
@@ -125,6 +126,62 @@ TEST(StoreCrashSafety, KilledWhileWritingItAlwaysLoadsTheOldValuesOrTheNew) {
     // Kills that all fell between writes would prove nothing.
     EXPECT_GT(midWrite, 0);
     EXPECT_GT(advanced, 0);
+}
+
+// The game itself killed while its first launch writes the defaults, one flush per key:
+// whatever the file then holds, the next launch must end with every default in place. A
+// store that says "first launch done" but lacks a best time reads 0 there, and a best time
+// of 0 can never be beaten.
+TEST(StoreCrashSafety, AGameKilledDuringItsFirstLaunchStillHasItsDefaultsAfterTheNext) {
+    ScratchDir dir("firstlaunch");
+    const std::string path = dir.file("settings.json");
+    // How long a launch takes here, so the kills spread over all of it.
+    long launchUs = 0;
+    {
+        const auto start = std::chrono::steady_clock::now();
+        reliability::Game::Config config;
+        config.storePath = path;
+        reliability::Game game(config);
+        launchUs = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                         std::chrono::steady_clock::now() - start)
+                                         .count());
+    }
+    const int kills = envInt("QUAVERLY_KILLS", 200);
+    std::mt19937 rng(static_cast<unsigned>(envInt("QUAVERLY_KILL_SEED", 7)));
+    std::uniform_int_distribution<long> delayUs(0, launchUs + 2000);
+    int partial = 0;
+    for (int round = 0; round < kills; ++round) {
+        SCOPED_TRACE("kill " + std::to_string(round));
+        fs::remove(path);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            reliability::Game::Config config;
+            config.storePath = path;
+            reliability::Game game(config);
+            for (;;) game.frames(60);
+        }
+        ::usleep(static_cast<useconds_t>(delayUs(rng)));
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const auto left = eng::SettingsStore::readFile(path);
+        if (left && !left->empty() && left->size() < 6) ++partial;
+
+        reliability::Game::Config config;
+        config.storePath = path;
+        reliability::Game again(config);
+        const auto values = eng::SettingsStore::readFile(path);
+        ASSERT_TRUE(values.has_value());
+        for (const char* key : {keys::kFirstLaunch, keys::kClassicBest, keys::kClassicPictureBest,
+                                keys::kArcadeBest, keys::kTimeBest, keys::kAlertBest})
+            ASSERT_TRUE(values->count(key)) << key << " missing after a launch killed with "
+                                            << (left ? left->size() : 0) << " keys written";
+        EXPECT_EQ(values->at(keys::kClassicBest).f, 100.0f);
+        EXPECT_EQ(values->at(keys::kClassicPictureBest).f, 100.0f);
+    }
+    std::printf("first-launch kills: %d survived, %d left a store with only some defaults\n", kills,
+                partial);
 }
 
 mode_t modeOf(const std::string& path) {
