@@ -21,8 +21,10 @@ build() {
   local prefix
   prefix=$("$WEB/build-deps.sh" --print-prefix)
   # Configured every time (a second or so): the library prefix or the site folder may move.
+  "$WEB/subset-fonts.sh" "$BUILD/fonts"
   emcmake cmake -S "$WEB" -B "$BUILD/cmake" -DCMAKE_BUILD_TYPE=Release \
-    -DQUAVERLY_WEB_DEPS="$prefix" -DQUAVERLY_SITE_DIR="$BUILD/site" >/dev/null
+    -DQUAVERLY_WEB_DEPS="$prefix" -DQUAVERLY_SITE_DIR="$BUILD/site" \
+    -DQUAVERLY_WEB_FONTS="$BUILD/fonts" >/dev/null
   cmake --build "$BUILD/cmake" -j "$JOBS"
   echo "web: built $BUILD/site in $((SECONDS - start))s:" >&2
   (cd "$BUILD/site" && ls -l index.html quaverly.js quaverly.wasm quaverly.data | awk '{print "  " $5 "\t" $9}') >&2

@@ -153,6 +153,29 @@ describe('the page', () => {
     }
   });
 
+  test('draws Japanese and Arabic captions with the fallback faces the page carries', async () => {
+    for (const language of ['ja', 'ar']) {
+      const { context, page, problems } = await openGame(`?language=${language}`);
+      try {
+        await tapNode(page, find(await tree(page), 'play_button'));
+        await waitForScreen(page, 'Main_LevelScreen');
+        await page.waitForTimeout(300);
+        // White text on the black Time button: without a face for the script the button
+        // stays plain black.
+        const caption = find(await tree(page), 'time_caption');
+        assert.notEqual(caption.text, 'Time', `${language}: the caption is translated`);
+        const [left, top, width, height] = caption.box;
+        const png = await page.screenshot();
+        const colour = await averageColour(page, png, left + width / 2, top + height / 2,
+          Math.max(8, Math.min(width, height) * 0.6));
+        assert.ok(colour.every((v) => v > 25), `${language}: the caption drawn is ${colour}`);
+        assert.deepEqual(problems, []);
+      } finally {
+        await context.close();
+      }
+    }
+  });
+
   test('Escape and the back gesture are the back key; a hidden page is in the background', async () => {
     const { context, page, problems } = await openGame();
     try {
