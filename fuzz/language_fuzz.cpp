@@ -12,30 +12,11 @@
 #include "engine/device.h"
 #include "engine/files.h"
 #include "engine/log.h"
+#include "i18n/language_keys.h"
 #include "i18n/language_manager.h"
 
 namespace {
 
-const char* const kGameKeys[] = {
-    "MORE \n APPS",
-    "Video Ads",
-    "Classic",
-    "Arcade",
-    "Time",
-    "Alert",
-    "Classic Pic",
-    "Time Pic",
-    "Start",
-    "Tap On The Black Tiles \n As Fast As You Can",
-    "How many black tiles can \n you tap in 10 seconds",
-    "Don't let any black \n tile left untapped",
-    "Do Not Touch White Tile",
-    "Do Not Touch Image",
-    "Level Complete",
-    "Time Over",
-    "YOUR SCORE",
-    "BEST SCORE",
-};
 
 std::string& assetDir() {
     static std::string dir;
@@ -82,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (parseErrorLogged && got != key) __builtin_trap();
         if (LanguageManager::getString(key) != got) __builtin_trap();
     };
-    for (const char* key : kGameKeys) check(key);
+    for (const char* key : kLanguageKeys) check(key);
     check(text.substr(text.size() > 24 ? text.size() - 24 : 0));
     return 0;
 }

@@ -21,6 +21,17 @@ class Scene;
 
 namespace eng::render {
 
+/// A cached value with the frame it was last drawn in.
+template <class Value>
+struct Used {
+    Value value{};
+    unsigned long long used = 0;
+};
+
+// Frames an unused cached copy survives, and how often the caches are swept.
+constexpr unsigned long long kKeepFrames = 120;
+constexpr unsigned long long kSweepEvery = 60;
+
 /// An image file known to the back-ends. id is unique for the process and stays with the
 /// file's pixels, so caches of scaled copies and textures can key on it. The decoded
 /// pixels themselves may be let go between frames (see trimImages) and come back on use.

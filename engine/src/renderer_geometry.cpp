@@ -15,14 +15,6 @@
 namespace eng::render {
 namespace {
 
-template <class Value>
-struct Used {
-    Value value{};
-    unsigned long long used = 0;
-};
-
-constexpr unsigned long long kKeepFrames = 120;
-constexpr unsigned long long kSweepEvery = 60;
 
 class GeometryRenderer final : public Renderer {
 public:

@@ -24,6 +24,9 @@ namespace {
 
 using render::DrawItem;
 using render::DrawKind;
+using render::Used;
+using render::kKeepFrames;
+using render::kSweepEvery;
 
 struct Source {
     const render::Image* image = nullptr;  // an image file's pixels, or
@@ -57,15 +60,6 @@ struct PreparedKeyHash {
     }
 };
 
-template <class Value>
-struct Used {
-    Value value{};
-    unsigned long long used = 0;
-};
-
-// Frames an unused cached copy survives, and how often the caches are swept.
-constexpr unsigned long long kKeepFrames = 120;
-constexpr unsigned long long kSweepEvery = 60;
 // Scaled copies kept beyond this are dropped, least recently drawn first, as soon as the
 // frame that went over is done (a screen change leaves the old screen's copies behind).
 constexpr size_t kPreparedBudgetBytes = 6u << 20;
@@ -259,17 +253,25 @@ bool uniform(const SDL_Surface* s) {
     return true;
 }
 
-void blendUniform(const SDL_Surface* src, SDL_Surface* dst, int x, int y, uint8_t alpha) {
+// Calls row(source row, destination row, bytes) for each row of src placed at (x, y) that
+// lies inside dst.
+template <class RowFn>
+void eachVisibleRow(const SDL_Surface* src, SDL_Surface* dst, int x, int y, RowFn row) {
     const SDL_Rect frame{0, 0, dst->w, dst->h};
     const SDL_Rect want{x, y, src->w, src->h};
     SDL_Rect shown;
     if (!SDL_IntersectRect(&want, &frame, &shown)) return;
     const size_t bytes = static_cast<size_t>(shown.w) * 4;
-    for (int row = 0; row < shown.h; ++row) {
-        const uint8_t* s = static_cast<const uint8_t*>(src->pixels) + (shown.y - y + row) * src->pitch + (shown.x - x) * 4;
-        uint8_t* d = static_cast<uint8_t*>(dst->pixels) + (shown.y + row) * dst->pitch + shown.x * 4;
-        blendRow(s, d, bytes, alpha);
+    for (int r = 0; r < shown.h; ++r) {
+        const uint8_t* s = static_cast<const uint8_t*>(src->pixels) + (shown.y - y + r) * src->pitch + (shown.x - x) * 4;
+        uint8_t* d = static_cast<uint8_t*>(dst->pixels) + (shown.y + r) * dst->pitch + shown.x * 4;
+        row(s, d, bytes);
     }
+}
+
+void blendUniform(const SDL_Surface* src, SDL_Surface* dst, int x, int y, uint8_t alpha) {
+    eachVisibleRow(src, dst, x, y,
+                   [alpha](const uint8_t* s, uint8_t* d, size_t bytes) { blendRow(s, d, bytes, alpha); });
 }
 
 // Fills and opaque copies with plain stores. SDL's own (SDL_FillRect, SDL_BlitSurface)
@@ -286,16 +288,8 @@ void fillRect(SDL_Surface* dst, const SDL_Rect& rect, uint32_t colour) {
 }
 
 void copyOpaque(const SDL_Surface* src, SDL_Surface* dst, int x, int y) {
-    const SDL_Rect frame{0, 0, dst->w, dst->h};
-    const SDL_Rect want{x, y, src->w, src->h};
-    SDL_Rect shown;
-    if (!SDL_IntersectRect(&want, &frame, &shown)) return;
-    const size_t bytes = static_cast<size_t>(shown.w) * 4;
-    for (int row = 0; row < shown.h; ++row) {
-        const uint8_t* s = static_cast<const uint8_t*>(src->pixels) + (shown.y - y + row) * src->pitch + (shown.x - x) * 4;
-        uint8_t* d = static_cast<uint8_t*>(dst->pixels) + (shown.y + row) * dst->pitch + shown.x * 4;
-        std::memcpy(d, s, bytes);
-    }
+    eachVisibleRow(src, dst, x, y,
+                   [](const uint8_t* s, uint8_t* d, size_t bytes) { std::memcpy(d, s, bytes); });
 }
 
 class SoftwareRenderer final : public Renderer {

@@ -13,32 +13,13 @@
 #include "engine/files.h"
 #include "engine/label.h"
 #include "engine/log.h"
+#include "i18n/language_keys.h"
 #include "i18n/language_manager.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kKeys[] = {
-    "MORE \n APPS",
-    "Video Ads",
-    "Classic",
-    "Arcade",
-    "Time",
-    "Alert",
-    "Classic Pic",
-    "Time Pic",
-    "Start",
-    "Tap On The Black Tiles \n As Fast As You Can",
-    "How many black tiles can \n you tap in 10 seconds",
-    "Don't let any black \n tile left untapped",
-    "Do Not Touch White Tile",
-    "Do Not Touch Image",
-    "Level Complete",
-    "Time Over",
-    "YOUR SCORE",
-    "BEST SCORE",
-};
 
 const char* const kFiles[] = {
     "English.json",   "Chinese.json",    "French.json",  "Italian.json", "German.json",
@@ -219,7 +200,7 @@ TEST(LanguageFiles, EveryFileHoldsEveryKeyAsText) {
         ASSERT_FALSE(doc.HasParseError()) << "offset " << doc.GetErrorOffset();
         ASSERT_TRUE(doc.IsObject());
         const bool isEnglish = std::string(file) == "English.json";
-        for (const char* key : kKeys) {
+        for (const char* key : kLanguageKeys) {
             SCOPED_TRACE(key);
             auto it = doc.FindMember(key);
             ASSERT_NE(it, doc.MemberEnd());

@@ -1,0 +1,24 @@
+// Every key the game looks up in the language tables: its English wording, letter for
+// letter ("\n" is a line feed inside the key). Each language file holds all of them.
+#pragma once
+
+inline constexpr const char* kLanguageKeys[] = {
+    "MORE \n APPS",
+    "Video Ads",
+    "Classic",
+    "Arcade",
+    "Time",
+    "Alert",
+    "Classic Pic",
+    "Time Pic",
+    "Start",
+    "Tap On The Black Tiles \n As Fast As You Can",
+    "How many black tiles can \n you tap in 10 seconds",
+    "Don't let any black \n tile left untapped",
+    "Do Not Touch White Tile",
+    "Do Not Touch Image",
+    "Level Complete",
+    "Time Over",
+    "YOUR SCORE",
+    "BEST SCORE",
+};
