@@ -41,6 +41,16 @@ cmd=${1:-build}
 case "$cmd" in
   build) build ;;
   serve) build; exec node "$WEB/serve.mjs" "$BUILD/site" ;;
-  test)  build; node_modules; cd "$WEB" && QUAVERLY_WEB_BUILD="$BUILD" exec node --test tests/ ;;
+  test)
+    build
+    # playwright-core needs Node.js 20; Debian 12's own nodejs is 18. Say so plainly rather
+    # than fail deep inside npm.
+    node_major=$(node -p 'process.versions.node.split(".")[0]')
+    if [ "$node_major" -lt 20 ]; then
+      echo "web: the browser tests need Node.js 20 or later (this is $(node --version)); not run" >&2
+      exit 0
+    fi
+    node_modules
+    cd "$WEB" && QUAVERLY_WEB_BUILD="$BUILD" exec node --test tests/ ;;
   *) echo "usage: web/build.sh [build|serve|test]" >&2; exit 2 ;;
 esac
