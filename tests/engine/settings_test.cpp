@@ -66,7 +66,9 @@ TEST_F(SettingsTest, IntegerReadsOfEveryKind) {
             EXPECT_EQ(store.getInteger(c.key), c.reads);
             const auto& v = store.values().at(c.key);
             EXPECT_EQ(v.type, c.isFloat ? eng::StoredValue::Type::Float : eng::StoredValue::Type::Int);
-            if (c.isFloat) EXPECT_EQ(v.f, c.value);  // the very same float back from the file
+            if (c.isFloat) {
+                EXPECT_EQ(v.f, c.value);  // the very same float back from the file
+            }
         }
         store.open(dir.file("store.json"));
     }

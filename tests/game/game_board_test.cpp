@@ -252,7 +252,7 @@ TEST_F(BoardTest, BackdropAdvertComesOnTheTenthTapThenEveryNinth) {
     for (const Mode& m : kModes) {
         SCOPED_TRACE(m.screen);
         SetUp();
-        PianoBoard* b = lostGameWithPopup(m);
+        lostGameWithPopup(m);
         const int before = hostCalls("showFullAd");
         const eng::Vec2 corner{40, 40};  // on the backdrop, away from every button
         auto tapsThenAdverts = [&](int taps) {

@@ -103,7 +103,9 @@ TEST_F(TimeTest, PopupSubmitsANewBestOnlyWhenItStoresIt) {
         if (c.writesByPopup) {
             EXPECT_EQ(lastHostArgs("Submit_Score"), std::vector<double>{double(count)});
             for (const HostCall& call : builtinHostCalls())
-                if (call.method == "Submit_Score") EXPECT_EQ(call.signature, "(J)V");
+                if (call.method == "Submit_Score") {
+                    EXPECT_EQ(call.signature, "(J)V");
+                }
             EXPECT_LT(firstEvent("host", "method", "submitScore"),
                       firstEvent("host", "method", "Submit_Score"));
         }

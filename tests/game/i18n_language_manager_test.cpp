@@ -207,7 +207,9 @@ TEST(LanguageFiles, EveryFileHoldsEveryKeyAsText) {
             ASSERT_TRUE(it->value.IsString());
             const std::string value = it->value.GetString();
             EXPECT_FALSE(value.empty());
-            if (isEnglish) EXPECT_EQ(value, key);
+            if (isEnglish) {
+                EXPECT_EQ(value, key);
+            }
             // A two-line caption stays two lines in every language; a one-line key may
             // break where its words would not fit their button.
             if (std::string(key).find('\n') != std::string::npos) {
