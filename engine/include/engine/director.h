@@ -46,6 +46,8 @@ public:
     ~ActionList();
     Action* add(Node* target, std::unique_ptr<Action> a);
     void removeAll(Node* target);
+    /// Removes target's actions whose tag is tag.
+    void removeTagged(Node* target, int tag);
     std::size_t count(const Node* target) const;
     std::size_t size() const;
     void update(float dt);

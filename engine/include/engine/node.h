@@ -101,6 +101,8 @@ public:
     /// Starts a (the action's start() runs now; its first step comes with the next frame).
     Action* runAction(std::unique_ptr<Action> a);
     void stopAllActions();
+    /// Stops this node's running actions that carry tag and leaves its others running.
+    void stopActionsByTag(int tag);
     std::size_t runningActionCount() const;
 
     // --- scheduler (timing rules in scheduler.h) ----------------------------------------
