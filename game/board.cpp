@@ -230,7 +230,7 @@ void PianoBoard::playNote() {
 void PianoBoard::countHit() {
     ++tapped_count;
     playNote();
-    if (tapped_count == target_count) {
+    if (tapped_count == target_count && !(lost && rules().lossVoidsGoal)) {
         endGame(rules().completeKey);
     } else {
         scroll(1.0f);
@@ -247,6 +247,7 @@ void PianoBoard::endGame(const char* messageKey) {
 
 void PianoBoard::wrongTap() {
     const ModeRules& r = rules();
+    lost = true;
     if (r.wrongTapMessageAt == WrongTapMessageAt::First) setStatus(r.wrongTapKey);
     playEffect("gameover.mp3");
     if (r.wrongTapMessageAt == WrongTapMessageAt::AfterSound) setStatus(r.wrongTapKey);

@@ -79,6 +79,9 @@ struct ModeRules {
     float inputPauseAfterWrongTap = 0.4f;
     float popupDelayAfterWrongTap = 0.8f;
     float popupDelayAfterEnd = 1.0f;  ///< completion, time-out or a missed tile
+    /// Time trials: a game lost by a wrong tap has no time, so a later goal hit (the input
+    /// comes back before the popup) neither completes nor stores; the board still answers.
+    bool lossVoidsGoal = true;
     /// Whether an end restarts an already pending popup instead of keeping its timing.
     bool wrongTapRestartsPopup = false;
     bool completionRestartsPopup = true;
