@@ -76,8 +76,26 @@ const Image* decode(const std::string& path) {
     return &image;
 }
 
-void emit(const Node* node, const Affine& m, int frameW, int frameH, std::vector<DrawItem>& out) {
-    if (node->getOpacity() == 0) return;
+// What a button menu passes on to the nodes under it: it is only a holder of its items, so
+// its colour and opacity are theirs when drawn. Every other node's apply to itself alone.
+struct Tint {
+    Color3B color = colors::kWhite;
+    uint8_t opacity = 255;
+};
+
+uint8_t times(uint8_t a, uint8_t b) { return static_cast<uint8_t>((a * b + 127) / 255); }
+
+Tint passedOn(const Node* node, const Tint& inherited) {
+    if (!dynamic_cast<const Menu*>(node)) return inherited;
+    const Color3B c = node->getColor();
+    return {{times(inherited.color.r, c.r), times(inherited.color.g, c.g), times(inherited.color.b, c.b)},
+            times(inherited.opacity, node->getOpacity())};
+}
+
+void emit(const Node* node, const Affine& m, const Tint& tint, int frameW, int frameH,
+          std::vector<DrawItem>& out) {
+    const uint8_t opacity = times(node->getOpacity(), tint.opacity);
+    if (opacity == 0) return;
     DrawItem item;
     if (const auto* sprite = dynamic_cast<const Sprite*>(node)) {
         item.kind = sprite->isImageValid() ? DrawKind::Image : DrawKind::Placeholder;
@@ -115,19 +133,23 @@ void emit(const Node* node, const Affine& m, int frameW, int frameH, std::vector
     if (maxX - minX < 0.5f || maxY - minY < 0.5f) return;  // scaled to nothing (a label before its pop-in)
     const float eps = 1e-4f * (std::fabs(m.a) + std::fabs(m.d));
     item.axisAligned = std::fabs(m.b) <= eps && std::fabs(m.c) <= eps && m.a > 0 && m.d < 0;
-    item.color = node->getColor();
-    item.opacity = node->getOpacity();
+    const Color3B own = node->getColor();
+    item.color = {times(own.r, tint.color.r), times(own.g, tint.color.g), times(own.b, tint.color.b)};
+    item.opacity = opacity;
     out.push_back(item);
 }
 
-void visit(const Node* node, const Affine& parent, int frameW, int frameH, std::vector<DrawItem>& out) {
+void visit(const Node* node, const Affine& parent, const Tint& inherited, int frameW, int frameH,
+           std::vector<DrawItem>& out) {
     if (!node->isVisible()) return;
     const Affine m = parent * node->nodeToParentTransform();
+    const Tint below = passedOn(node, inherited);
     const std::vector<Node*> children = node->getChildren();
     size_t i = 0;
-    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) visit(children[i], m, frameW, frameH, out);
-    emit(node, m, frameW, frameH, out);
-    for (; i < children.size(); ++i) visit(children[i], m, frameW, frameH, out);
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
+        visit(children[i], m, below, frameW, frameH, out);
+    emit(node, m, inherited, frameW, frameH, out);
+    for (; i < children.size(); ++i) visit(children[i], m, below, frameW, frameH, out);
 }
 
 }  // namespace
@@ -220,7 +242,7 @@ void collectDrawItems(const Node* root, int frameW, int frameH, std::vector<Draw
     toFrame.a = design.width > 0 ? static_cast<float>(frameW) / design.width : 1;
     toFrame.d = design.height > 0 ? -static_cast<float>(frameH) / design.height : -1;
     toFrame.ty = static_cast<float>(frameH);
-    visit(root, toFrame, frameW, frameH, out);
+    visit(root, toFrame, Tint{}, frameW, frameH, out);
 }
 
 SDL_Rect snappedRect(const DrawItem& item) {

@@ -18,6 +18,7 @@
 #include "engine/files.h"
 #include "engine/label.h"
 #include "engine/log.h"
+#include "engine/menu.h"
 #include "engine/renderer.h"
 #include "engine/scene.h"
 #include "engine/sprite.h"
@@ -227,6 +228,27 @@ TEST_F(RendererTest, ColourOpacityOrderAndVisibilityBelongToEachNode) {
              addSprite(parent, "white.png", {4, 4}, 0.5f, blue);
          },
          {0, 0, 255}, 0},
+        {"a button menu's colour reaches its items, and their children",
+         [](eng::Scene* s) {
+             auto* menu = s->addChild(eng::Menu::create(eng::ImageButton::create("white.png", "", nullptr)));
+             menu->setPosition(384, 512);
+             menu->setColor({255, 127, 0});
+             auto* item = static_cast<eng::ImageButton*>(menu->getChildren().front());
+             item->setScale(20);
+             item->setColor({255, 255, 0});
+             addSprite(item, "white.png", {4, 4}, 0.5f);
+         },
+         {255, 127, 0}, 1},
+        {"a button menu's opacity reaches its items",
+         [](eng::Scene* s) {
+             auto* menu = s->addChild(eng::Menu::create(eng::ImageButton::create("white.png", "", nullptr)));
+             menu->setPosition(384, 512);
+             menu->setOpacity(0);
+             auto* item = static_cast<eng::ImageButton*>(menu->getChildren().front());
+             item->setScale(20);
+             item->setColor(eng::colors::kBlack);
+         },
+         {255, 255, 255}, 0},
         {"an invisible node hides its children",
          [blue](eng::Scene* s) {
              auto* parent = addSprite(s, "white.png", {384, 512}, 20, eng::colors::kBlack);
