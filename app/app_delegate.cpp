@@ -14,6 +14,10 @@ constexpr float kFrameInterval = 1.0f / 60;
 // Every screen places its nodes in this portrait design area, stretched over the window.
 constexpr float kDesignWidth = 768;
 constexpr float kDesignHeight = 1024;
+// Between the tiles and under the board: plainly none of the tiles' colours (white, black,
+// red, yellow, green, grey), light enough to part two black tiles, dark enough to part two
+// white ones.
+constexpr eng::Color3B kSlate{88, 98, 128};
 constexpr const char* kMusic = "Valentine.mp3";
 constexpr float kMusicVolume = 0.5f;
 
@@ -54,6 +58,11 @@ void restoreMissingDefaults(eng::SettingsStore& store) {
 
 }  // namespace
 
+void setUpDesignView(eng::View& view) {
+    view.setDesignResolutionSize(kDesignWidth, kDesignHeight, eng::ResolutionPolicy::ExactFit);
+    view.setClearColor(kSlate);
+}
+
 AppDelegate::AppDelegate() = default;
 AppDelegate::~AppDelegate() = default;
 
@@ -73,8 +82,7 @@ bool AppDelegate::onLaunch() {
     if (!director.getView()) director.setView(eng::View::create(kViewName));
     director.setDisplayStats(false);
     director.setFrameInterval(kFrameInterval);
-    director.getView()->setDesignResolutionSize(kDesignWidth, kDesignHeight,
-                                                eng::ResolutionPolicy::ExactFit);
+    setUpDesignView(*director.getView());
 
     eng::AudioEngine& audio = eng::AudioEngine::instance();
     audio.playBackgroundMusic(kMusic, true);

@@ -122,4 +122,8 @@ constexpr int kMissableTag = 100;  ///< an untapped black tile that ends the gam
 constexpr int kTappedTag = 200;
 constexpr eng::Color3B kTappedGrey{128, 128, 128};
 constexpr const char* kFont = "fonts/Marker Felt.ttf";
+/// The dark rim of the light texts drawn over tiles (score, instruction, "Start", the
+/// popup's figures and video caption), as a share of their size: a white text still reads
+/// over a white tile, in every face and at every window size.
+constexpr float kTextEdge = 0.08f;
 }  // namespace board

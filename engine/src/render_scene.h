@@ -86,6 +86,9 @@ struct DrawItem {
 /// scale. Skips nodes wholly outside the frame and fully transparent ones.
 void collectDrawItems(const Node* root, int frameW, int frameH, std::vector<DrawItem>& out);
 
+/// The running view's clear colour (black without a view).
+Color3B clearColor();
+
 /// Pixel bounds of an axis-aligned item, snapped so that neighbouring quads meet exactly.
 SDL_Rect snappedRect(const DrawItem& item);
 
@@ -100,6 +103,7 @@ public:
         std::string text;
         std::string font;
         TextHAlign align = TextHAlign::Center;
+        float edge = 0;
         Resource resource{};
         uint64_t id = 0;
         unsigned long long used = 0;
@@ -114,13 +118,14 @@ public:
         // A new label may reuse a dead one's address, so the text is compared as well.
         if (e.id == 0 || e.revision != label->revision() || e.pixels != pixels ||
             e.text != label->getString() || e.font != label->getFontFile() ||
-            e.align != label->getHAlign()) {
+            e.align != label->getHAlign() || e.edge != label->getEdge()) {
             if (e.id != 0) release(e.resource);
             e.revision = label->revision();
             e.pixels = pixels;
             e.text = label->getString();
             e.font = label->getFontFile();
             e.align = label->getHAlign();
+            e.edge = label->getEdge();
             e.resource = make(label, pixels);
             e.id = newImageId();
         }

@@ -245,6 +245,11 @@ void collectDrawItems(const Node* root, int frameW, int frameH, std::vector<Draw
     visit(root, toFrame, Tint{}, frameW, frameH, out);
 }
 
+Color3B clearColor() {
+    const View* view = Director::instance().getView();
+    return view ? view->getClearColor() : colors::kBlack;
+}
+
 SDL_Rect snappedRect(const DrawItem& item) {
     const int left = static_cast<int>(std::lround(item.corner[0].x));
     const int top = static_cast<int>(std::lround(item.corner[0].y));

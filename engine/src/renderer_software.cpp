@@ -317,7 +317,10 @@ public:
         items_.clear();
         render::collectDrawItems(scene, target_->w, target_->h, items_);
         render::collectDrawItems(overlay, target_->w, target_->h, items_);
-        if (!coversFrame(items_)) fillRect(target_, {0, 0, target_->w, target_->h}, 0);
+        if (!coversFrame(items_)) {
+            const Color3B c = render::clearColor();
+            fillRect(target_, {0, 0, target_->w, target_->h}, static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b);
+        }
         for (size_t i = 0; i < items_.size(); ++i) {
             const DrawItem& item = items_[i];
             Source src = sourceFor(item);
@@ -359,7 +362,8 @@ private:
             auto& entry = labels_.get(
                 item.label, item.textPixels, frame_,
                 [](const Label* l, int px) {
-                    return text::renderWhite(l->getString(), l->getFontFile(), px, l->getHAlign());
+                    return text::renderWhite(l->getString(), l->getFontFile(), px, l->getHAlign(),
+                                          text::edgePixels(l->getEdge(), px));
                 },
                 [](SDL_Surface* s) { SDL_FreeSurface(s); });
             return {nullptr, entry.resource, entry.id, false, item.color};

@@ -420,6 +420,69 @@ TEST_F(TextTest, LinesStackAndTheWidestSetsTheWidth) {
     EXPECT_NEAR(big.width, 2 * one.width, 0.1 * one.width);
 }
 
+TEST_F(TextTest, SpacesBesideALineBreakTakeNoRoomAndOthersDo) {
+    struct Case {
+        const char* drawn;
+        const char* sameAs;
+    } cases[] = {
+        {"Tap On \n As Fast", "Tap On\nAs Fast"},
+        {"Tap On   \n   As Fast", "Tap On\nAs Fast"},
+        {"Tap On\t\n\tAs Fast", "Tap On\nAs Fast"},
+        {"A \n \n B", "A\n\nB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drawn);
+        const eng::Size a = eng::measureText(c.drawn, kFont, 40);
+        const eng::Size b = eng::measureText(c.sameAs, kFont, 40);
+        EXPECT_EQ(a.width, b.width);
+        EXPECT_EQ(a.height, b.height);
+    }
+    // Spaces at the ends of a text without a break, and inside a line, are drawn.
+    EXPECT_GT(eng::measureText(" Ab ", kFont, 40).width, eng::measureText("Ab", kFont, 40).width);
+    EXPECT_GT(eng::measureText("A b\nc", kFont, 40).width, eng::measureText("Ab\nc", kFont, 40).width);
+    // A line that loses its spaces is centred on its own letters: its picture matches the
+    // picture of the same text without them.
+    SDL_Surface* spaced = eng::text::renderWhite("Tap \n Fast", kFont, 40, eng::TextHAlign::Center);
+    SDL_Surface* plain = eng::text::renderWhite("Tap\nFast", kFont, 40, eng::TextHAlign::Center);
+    ASSERT_TRUE(spaced && plain);
+    ASSERT_EQ(spaced->w, plain->w);
+    ASSERT_EQ(spaced->h, plain->h);
+    EXPECT_EQ(meanAbsDifference(spaced, plain), 0.0);
+    SDL_FreeSurface(spaced);
+    SDL_FreeSurface(plain);
+}
+
+TEST_F(TextTest, AnEdgeRimsEveryFaceAndGrowsTheBoxByItsWidth) {
+    struct Case {
+        const char* script;
+        const char* text;
+    } cases[] = {{"Latin", "Ab"}, {"Japanese", "黒いタイル"}, {"Arabic", "البلاطة"}, {"Devanagari", "काली"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const eng::Size bare = eng::measureText(c.text, kFont, 40);
+        const eng::Size rimmed = eng::measureText(c.text, kFont, 40, 0.1f);
+        EXPECT_EQ(rimmed.width, bare.width + 8);
+        EXPECT_EQ(rimmed.height, bare.height + 8);
+        // Drawn white on a clear surface: the rim is black, and there is as much of it
+        // around a fallback face's glyphs as around the label's own.
+        SDL_Surface* s = eng::text::renderWhite(c.text, kFont, 40, eng::TextHAlign::Center,
+                                                eng::text::edgePixels(0.1f, 40));
+        ASSERT_NE(s, nullptr);
+        int white = 0, dark = 0;
+        for (int y = 0; y < s->h; ++y)
+            for (int x = 0; x < s->w; ++x) {
+                const auto p = static_cast<const uint32_t*>(s->pixels)[y * s->pitch / 4 + x];
+                if ((p >> 24) < 200) continue;
+                const int grey = static_cast<int>((p >> 8) & 0xFF);
+                white += grey > 200;
+                dark += grey < 60;
+            }
+        SDL_FreeSurface(s);
+        EXPECT_GT(white, 0);
+        EXPECT_GT(dark, white) << "a rim that is no more than a faint line";
+    }
+}
+
 TEST_F(TextTest, MissingFontIsReportedOnceAndFallsBack) {
     eng::measureText("x", "gone.ttf", 30);
     eng::measureText("y", "gone.ttf", 50);

@@ -1,0 +1,69 @@
+// The board reads as a board in the game's own picture: two black tiles on neighbouring
+// rows of one column show an edge between them, and the strip under the lowest row is
+// plainly not a tile.
+#include <string>
+
+#include "game/piano_alert.h"
+#include "game/piano_arcade.h"
+#include "game/piano_classic.h"
+#include "game/piano_time.h"
+#include "game_fixture.h"
+#include "tests/game/screen_pixels.h"
+
+namespace {
+
+const struct {
+    const char* name;
+    std::unique_ptr<eng::Scene> (*factory)();
+    bool whiteBackdrop;  // Alert plays over a white backdrop of its own
+} kBoards[] = {{"classic", &Piano_Classic::createScene, false},
+               {"time", &Piano_Time::createScene, false},
+               {"arcade", &Piano_Arcade::createScene, false},
+               {"alert", &Piano_Alert::createScene, true}};
+
+const struct {
+    int w, h;
+} kWindows[] = {{768, 1024}, {1080, 2340}};
+
+class BoardLookTest : public GameTest {};
+
+TEST_F(BoardLookTest, StackedBlackTilesShowAnEdgeAndNothingBelowLooksLikeATile) {
+    const Rgb black{0, 0, 0}, white{255, 255, 255};
+    for (const auto& board : kBoards) {
+        for (const auto& win : kWindows) {
+            SCOPED_TRACE(std::string(board.name) + " " + std::to_string(win.w) + "x" + std::to_string(win.h));
+            SetUp();
+            PianoBoard* b = start(board.factory);
+            ASSERT_NE(b, nullptr);
+            // Column 2 of rows 1 and 2 black, as a deal can make it.
+            for (eng::Sprite* t : {b->tile[2], b->tile[6]}) {
+                t->setColor(eng::colors::kBlack);
+                t->setOpacity(254);
+            }
+            const Picture shot = Picture::ofRunningScene(win.w, win.h);
+            ASSERT_TRUE(shot.valid());
+            const PixelBox lower = shot.boxOf(b->tile[2]), upper = shot.boxOf(b->tile[6]);
+            ASSERT_LE(upper.bottom, lower.top + 1) << "row 2 sits right above row 1";
+
+            // Down the middle of the column, across the boundary: some pixel stands out
+            // from black.
+            const int x = (lower.left + lower.right) / 2;
+            const int seam = (upper.bottom + lower.top) / 2;
+            double edge = 1;
+            for (int y = seam - 6; y <= seam + 6; ++y) edge = std::max(edge, contrast(shot.at(x, y), black));
+            EXPECT_GE(edge, 3.0) << "no edge between the two black tiles";
+            // Inside either tile, away from the seam, it is black.
+            EXPECT_LT(contrast(shot.at(x, seam - 40), black), 1.1);
+            EXPECT_LT(contrast(shot.at(x, seam + 40), black), 1.1);
+
+            // Under the lowest row, where no tile is yet.
+            if (!board.whiteBackdrop && lower.bottom < shot.height() - 4) {
+                const Rgb below = shot.at(x, (lower.bottom + shot.height()) / 2);
+                EXPECT_GE(contrast(below, black), 3.0) << "the strip below looks like a black tile";
+                EXPECT_GE(contrast(below, white), 3.0) << "the strip below looks like a white tile";
+            }
+        }
+    }
+}
+
+}  // namespace
