@@ -326,6 +326,50 @@ TEST_F(RendererTest, PlainBackdropShowsWhereAnOpaqueTileNoLongerIs) {
     }
 }
 
+TEST_F(RendererTest, TilesWithClearMarginsShowTheClearColourBetweenThem) {
+    // A tile picture: a clear margin, a grey frame, a white middle. Two of them stacked with
+    // no backdrop: the view's clear colour shows in the seam, in both back-ends, and where a
+    // tile has moved on between two frames of the software one.
+    writeImage(dir_ / "framed.png", 32, 32, [](int x, int y) {
+        const int edge = std::min(std::min(x, y), std::min(31 - x, 31 - y));
+        return edge < 2 ? 0x00000000u : edge < 4 ? 0xFFC8C8C8u : 0xFFFFFFFFu;
+    });
+    auto view = eng::View::create("test");
+    view->setClearColor({88, 98, 128});
+    eng::Director::instance().setView(std::move(view));
+    auto scene = eng::Scene::create();
+    addSprite(scene.get(), "framed.png", {384, 600}, 10);
+    auto* black = addSprite(scene.get(), "framed.png", {384, 280}, 10, eng::colors::kBlack, 254);
+    const Rgb slate{88, 98, 128};
+    auto check = [&](const SDL_Surface* p) {
+        ASSERT_TRUE(p);
+        expectNear(probe(p, 384, 440), slate, 1);         // the seam
+        expectNear(probe(p, 384, 600), {255, 255, 255}, 0);  // white middle
+        expectNear(probe(p, 384, 730), {200, 200, 200}, 1);  // its frame
+        expectNear(probe(p, 384, 280), {0, 0, 0}, 1);        // black middle at 254
+        expectNear(probe(p, 20, 900), slate, 0);            // nothing drawn there
+    };
+    auto pictures = drawBoth(scene.get());
+    ASSERT_TRUE(pictures[0] && pictures[1]);
+    EXPECT_LT(meanAbsDifference(pictures[0].get(), pictures[1].get()), 1.5);
+    for (size_t k = 0; k < pictures.size(); ++k) {
+        SCOPED_TRACE(k == 0 ? "software" : "geometry");
+        check(pictures[k].get());
+    }
+    auto software = eng::Renderer::createSoftware(kW, kH);
+    for (float x : {384.0f, 600.0f}) {
+        SCOPED_TRACE(x);
+        black->setPosition(x, 280);
+        software->draw(scene.get());
+        ASSERT_TRUE(software->savePng((dir_ / "moved.png").string()));
+        auto p = loadPng(dir_ / "moved.png");
+        ASSERT_TRUE(p);
+        expectNear(probe(p.get(), x, 280), {0, 0, 0}, 1);
+        expectNear(probe(p.get(), x == 384 ? 150 : 200, 280), slate, 0);  // where the tile is not
+        expectNear(probe(p.get(), 384, 600), {255, 255, 255}, 0);
+    }
+}
+
 TEST_F(RendererTest, OverlayDrawsOverTheSceneInBothBackEnds) {
     auto scene = whiteScene();
     addSprite(scene.get(), "white.png", {384, 512}, 20, eng::colors::kRed, 255, 1000);
