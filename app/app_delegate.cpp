@@ -3,6 +3,7 @@
 #include "app/shared_state.h"
 #include "engine/audio.h"
 #include "engine/director.h"
+#include "engine/files.h"
 #include "engine/scene.h"
 #include "engine/settings.h"
 #include "menus/main_screen.h"
@@ -58,6 +59,9 @@ void restoreMissingDefaults(eng::SettingsStore& store) {
 
 }  // namespace
 
+// Sharper copies of the board pictures, for windows that show them larger than their files.
+constexpr const char* kSharperImages = "hd";
+
 void setUpDesignView(eng::View& view) {
     view.setDesignResolutionSize(kDesignWidth, kDesignHeight, eng::ResolutionPolicy::ExactFit);
     view.setClearColor(kSlate);
@@ -83,6 +87,7 @@ bool AppDelegate::onLaunch() {
     director.setDisplayStats(false);
     director.setFrameInterval(kFrameInterval);
     setUpDesignView(*director.getView());
+    eng::FileUtils::instance().setSharperImageFolder(kSharperImages);
 
     eng::AudioEngine& audio = eng::AudioEngine::instance();
     audio.playBackgroundMusic(kMusic, true);

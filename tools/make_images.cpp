@@ -9,6 +9,7 @@
 #include <SDL_ttf.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace art {
@@ -39,6 +40,12 @@ const std::vector<ImageSpec>& allImages() {
         {"Piano_bg_2.png", 768, 1300, drawBackground2},
         {"Piano_bg_3.png", 768, 1300, drawBackground3},
         {"Piano_bg_4.png", 768, 1300, drawBackground4},
+        // Sharper copies of the board pictures for tall windows: a 1440x3120 board shows
+        // a picture 1440 x 3367 pixels, 2.6 pixels a point.
+        {"hd/Piano_bg_1.png", 768, 1300, drawBackground1, 2.6f},
+        {"hd/Piano_bg_2.png", 768, 1300, drawBackground2, 2.6f},
+        {"hd/Piano_bg_3.png", 768, 1300, drawBackground3, 2.6f},
+        {"hd/Piano_bg_4.png", 768, 1300, drawBackground4, 2.6f},
         {"Game_1.png", 380, 380, drawCard1},
         {"Game_2.png", 380, 380, drawCard2},
         {"Game_3.png", 380, 380, drawCard3},
@@ -55,6 +62,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string outDir = argv[1];
+    std::error_code made;
+    std::filesystem::create_directories(outDir + "/hd", made);
     if (TTF_Init() != 0) {
         std::fprintf(stderr, "IMAGES: cannot start the font renderer: %s\n", TTF_GetError());
         return 1;
@@ -66,7 +75,7 @@ int main(int argc, char** argv) {
     }
     int failures = 0;
     for (const art::ImageSpec& spec : art::allImages()) {
-        art::Canvas canvas(spec.width, spec.height);
+        art::Canvas canvas(spec.width, spec.height, spec.scale);
         spec.draw(canvas, fonts);
         std::string path = outDir + "/" + spec.file;
         if (!canvas.savePng(path)) {

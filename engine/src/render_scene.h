@@ -39,12 +39,18 @@ struct Image {
     std::string path;
     uint64_t id = 0;
     bool opaque = false;  ///< every pixel has alpha 255
+    int width = 0, height = 0;  ///< in pixels
     mutable SDL_Surface* surface = nullptr;  ///< ARGB8888 while decoded; use pixels()
     mutable unsigned long long lastUse = 0;
 };
 
 /// The image of a bare asset name, decoded once; nullptr (and one log line) when unreadable.
 const Image* loadImage(const std::string& file);
+/// The image an item draws from: its file, or that file's sharper copy (files.h) when the
+/// item's quad is larger than the plain file and there is one.
+const Image* imageFor(const struct DrawItem& item);
+/// imageFor() without loading anything now (nullptr when not loaded before).
+const Image* loadedImageFor(const struct DrawItem& item);
 /// The image of file if it was loaded before, without loading it now (nullptr otherwise):
 /// for a look ahead in a frame that must not decode what its drawing has not reached.
 const Image* loadedImage(const std::string& file);
@@ -79,6 +85,8 @@ struct DrawItem {
     uint8_t opacity = 255;
     /// No rotation, skew or mirroring: the quad is an upright rectangle.
     bool axisAligned = true;
+    /// The quad's width and height in frame pixels.
+    float pixelsWide = 0, pixelsHigh = 0;
 };
 
 /// Appends the visible drawable nodes of root (a scene, or any tree in design points) in

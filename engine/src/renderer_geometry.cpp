@@ -125,7 +125,7 @@ private:
                 });
             tex = entry.resource;
         } else {
-            const Image* image = item.kind == DrawKind::Image ? loadImage(*item.file) : nullptr;
+            const Image* image = item.kind == DrawKind::Image ? imageFor(item) : nullptr;
             if (!image) {
                 image = &placeholderImage();
                 tint = colors::kWhite;

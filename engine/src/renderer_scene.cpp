@@ -70,6 +70,8 @@ const Image* decode(const std::string& path) {
     image.path = path;
     image.id = newImageId();
     image.opaque = allOpaque(s);
+    image.width = s->w;
+    image.height = s->h;
     image.surface = s;
     image.lastUse = cache.frame;
     cache.decodedBytes += bytesOf(s);
@@ -134,6 +136,8 @@ void emit(const Node* node, const Affine& m, const Tint& tint, int frameW, int f
     const float eps = 1e-4f * (std::fabs(m.a) + std::fabs(m.d));
     item.axisAligned = std::fabs(m.b) <= eps && std::fabs(m.c) <= eps && m.a > 0 && m.d < 0;
     const Color3B own = node->getColor();
+    item.pixelsWide = std::hypot(item.corner[1].x - item.corner[0].x, item.corner[1].y - item.corner[0].y);
+    item.pixelsHigh = std::hypot(item.corner[2].x - item.corner[1].x, item.corner[2].y - item.corner[1].y);
     item.color = {times(own.r, tint.color.r), times(own.g, tint.color.g), times(own.b, tint.color.b)};
     item.opacity = opacity;
     out.push_back(item);
@@ -173,6 +177,42 @@ const Image* loadImage(const std::string& file) {
     if (!image && cache.warned.insert(file).second) log("RENDER: cannot load image '%s'", file.c_str());
     cache.byName.emplace(file, image);
     return image;
+}
+
+namespace {
+
+// The sharper copy of file, decoded once; nullptr when there is none.
+const Image* loadSharper(const std::string& file) {
+    ImageCache& cache = imageCache();
+    const std::string key = "\x01sharper:" + file;  // apart from every plain name
+    auto found = cache.byName.find(key);
+    if (found != cache.byName.end()) return found->second;
+    const std::string path = FileUtils::instance().sharperPathFor(file);
+    const Image* image = path.empty() ? nullptr : decode(path);
+    cache.byName.emplace(key, image);
+    return image;
+}
+
+bool wantsSharper(const Image& plain, const DrawItem& item) {
+    // A little slack, so a picture shown at its own size never swaps files.
+    return item.pixelsWide > static_cast<float>(plain.width) * 1.02f ||
+           item.pixelsHigh > static_cast<float>(plain.height) * 1.02f;
+}
+
+}  // namespace
+
+const Image* imageFor(const DrawItem& item) {
+    const Image* plain = loadImage(*item.file);
+    if (!plain || !wantsSharper(*plain, item)) return plain;
+    const Image* sharp = loadSharper(*item.file);
+    return sharp ? sharp : plain;
+}
+
+const Image* loadedImageFor(const DrawItem& item) {
+    const Image* plain = loadedImage(*item.file);
+    if (!plain || !wantsSharper(*plain, item)) return plain;
+    const Image* sharp = loadedImage("\x01sharper:" + *item.file);
+    return sharp ? sharp : plain;
 }
 
 const Image* loadedImage(const std::string& file) {

@@ -439,7 +439,7 @@ private:
         if (items.empty()) return false;
         const DrawItem& first = items.front();
         if (!first.axisAligned || first.kind != DrawKind::Image || first.opacity != 255) return false;
-        const render::Image* image = render::loadImage(*first.file);
+        const render::Image* image = render::imageFor(first);
         if (!image) return false;
         const SDL_Rect at = render::snappedRect(first);
         if (at.x > 0 || at.y > 0 || at.x + at.w < target_->w || at.y + at.h < target_->h) return false;
@@ -472,7 +472,7 @@ private:
                 [](SDL_Surface* s) { SDL_FreeSurface(s); });
             return {nullptr, entry.resource, entry.id, false, item.color};
         }
-        const render::Image* image = item.kind == DrawKind::Image ? render::loadImage(*item.file) : nullptr;
+        const render::Image* image = item.kind == DrawKind::Image ? render::imageFor(item) : nullptr;
         // The placeholder keeps its own colours so that it stays visible on any tint.
         if (!image) return {&render::placeholderImage(), nullptr, render::placeholderImage().id, true, colors::kWhite};
         return {image, nullptr, image->id, image->opaque, item.color};
@@ -562,7 +562,7 @@ private:
             // An image not loaded yet is not decoded for this look ahead (the frame's own
             // drawing then decodes and lets go of one large image at a time): its quad
             // counts as covering from the next frame on.
-            const render::Image* image = render::loadedImage(*later.file);
+            const render::Image* image = render::loadedImageFor(later);
             if (!image) continue;
             const SDL_Rect r = render::snappedRect(later);
             SDL_Rect cover = r;

@@ -370,6 +370,36 @@ TEST_F(RendererTest, TilesWithClearMarginsShowTheClearColourBetweenThem) {
     }
 }
 
+TEST_F(RendererTest, APictureShownLargerThanItsFileDrawsFromItsSharperCopy) {
+    // The plain file is all red; its sharper copy, four times the pixels, has a blue dot in
+    // its middle that the plain file is too coarse to hold.
+    writeImage(dir_ / "pic.png", 8, 8, [](int, int) { return 0xFFFF0000u; });
+    fs::create_directories(dir_ / "sharp");
+    writeImage(dir_ / "sharp" / "pic.png", 32, 32, [](int x, int y) {
+        return (x >= 14 && x < 18 && y >= 14 && y < 18) ? 0xFF0000FFu : 0xFFFF0000u;
+    });
+    eng::FileUtils::instance().setSharperImageFolder("sharp");
+    struct Case {
+        const char* what;
+        float scale;  // 8 points of file, drawn at half a pixel a point
+        Rgb middle;
+    } cases[] = {{"shown at its file's size: the plain file", 2, {255, 0, 0}},
+                 {"shown at ten times: the sharper copy", 80, {0, 0, 255}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto scene = whiteScene();
+        auto* pic = addSprite(scene.get(), "pic.png", {384, 512}, c.scale);
+        EXPECT_EQ(pic->getContentSize().width, 8) << "its size in points is the plain file's";
+        auto pictures = drawBoth(scene.get());
+        ASSERT_TRUE(pictures[0] && pictures[1]);
+        for (size_t k = 0; k < pictures.size(); ++k) {
+            SCOPED_TRACE(k == 0 ? "software" : "geometry");
+            expectNear(probe(pictures[k].get(), 384, 512), c.middle, 40);
+        }
+    }
+    eng::FileUtils::instance().setSharperImageFolder("");
+}
+
 TEST_F(RendererTest, OverlayDrawsOverTheSceneInBothBackEnds) {
     auto scene = whiteScene();
     addSprite(scene.get(), "white.png", {384, 512}, 20, eng::colors::kRed, 255, 1000);

@@ -1,11 +1,15 @@
 // The board reads as a board in the game's own picture: two black tiles on neighbouring
 // rows of one column show an edge between them, and the strip under the lowest row is
 // plainly not a tile.
+#include <SDL.h>
+#include <SDL_image.h>
+
 #include <string>
 
 #include "game/piano_alert.h"
 #include "game/piano_arcade.h"
 #include "game/piano_classic.h"
+#include "game/piano_classic_bg.h"
 #include "game/piano_time.h"
 #include "game_fixture.h"
 #include "tests/game/screen_pixels.h"
@@ -63,6 +67,33 @@ TEST_F(BoardLookTest, StackedBlackTilesShowAnEdgeAndNothingBelowLooksLikeATile) 
                 EXPECT_GE(contrast(below, white), 3.0) << "the strip below looks like a white tile";
             }
         }
+    }
+}
+
+TEST_F(BoardLookTest, BoardPicturesHaveCopiesSharpEnoughForTheTallestWindows) {
+    // The tallest phone windows the game is made for: the picture under the board must not
+    // be stretched beyond the pixels of the copy it is drawn from.
+    constexpr float kWindowW = 1440, kWindowH = 3120;
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(n);
+        SetUp();
+        Bg_image_selected = n;
+        PianoBoard* b = start(&Piano_Classic_BG::createScene);
+        ASSERT_NE(b, nullptr);
+        auto* picture = dynamic_cast<Piano_Classic_BG*>(b)->background_picture;
+        const eng::Size points = picture->getContentSize();
+        const eng::Vec2 low = picture->convertToWorldSpace({0, 0});
+        const eng::Vec2 high = picture->convertToWorldSpace({points.width, points.height});
+        const float shownW = (high.x - low.x) * kWindowW / 768, shownH = (high.y - low.y) * kWindowH / 1024;
+
+        const std::string name = "Piano_bg_" + std::to_string(n) + ".png";
+        SDL_Surface* sharp = IMG_Load((std::string(QUAVERLY_ASSET_DIR) + "/hd/" + name).c_str());
+        ASSERT_NE(sharp, nullptr) << "no sharper copy of " << name;
+        EXPECT_GE(static_cast<float>(sharp->w), shownW);
+        EXPECT_GE(static_cast<float>(sharp->h), shownH);
+        // The same picture: the same shape as the plain file the layout measures.
+        EXPECT_NEAR(static_cast<float>(sharp->w) / static_cast<float>(sharp->h), points.width / points.height, 0.002f);
+        SDL_FreeSurface(sharp);
     }
 }
 

@@ -20,11 +20,19 @@ public:
     bool exists(const std::string& name) const { return !fullPathFor(name).empty(); }
     /// Whole file as bytes; nullopt when missing or unreadable.
     std::optional<std::string> readText(const std::string& name) const;
+    /// A folder (asset-relative, "" for none) of sharper copies of some images: the same
+    /// names and shapes, more pixels. An image's size in points stays its plain file's; the
+    /// renderer draws from the sharper copy where the picture shows larger than its plain
+    /// file.
+    void setSharperImageFolder(std::string folder) { sharper_ = std::move(folder); }
+    /// Full path of the sharper copy of an image, "" when there is none.
+    std::string sharperPathFor(const std::string& name) const;
 
 private:
     FileUtils() = default;
     std::string root_;
     std::vector<std::string> paths_;
+    std::string sharper_;
 };
 
 /// The folder of the running executable ("" if unknown).
