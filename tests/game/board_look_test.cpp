@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "game/piano_alert.h"
@@ -68,6 +70,39 @@ TEST_F(BoardLookTest, StackedBlackTilesShowAnEdgeAndNothingBelowLooksLikeATile) 
             }
         }
     }
+}
+
+TEST_F(BoardLookTest, NoColumnLineRunsThroughTheScoreOrTheInstruction) {
+    SDL_Surface* raw = IMG_Load((std::string(QUAVERLY_ASSET_DIR) + "/Black_line.png").c_str());
+    ASSERT_NE(raw, nullptr);
+    SDL_Surface* line = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(raw);
+    for (const auto& board : kBoards) {
+        SCOPED_TRACE(board.name);
+        SetUp();
+        PianoBoard* b = start(board.factory);
+        ASSERT_NE(b, nullptr);
+        b->score_label->setString("88.8");
+        for (eng::Label* label : {b->intro_label, b->score_label}) {
+            for (int j = 1; j <= 3; ++j) {
+                SCOPED_TRACE(label->getName() + " over line " + std::to_string(j));
+                // The label's box in the line's own pixels (rows counted from the top).
+                const eng::Size s = label->getContentSize();
+                const eng::Vec2 low = b->line[j]->convertToNodeSpace(label->convertToWorldSpace({0, 0}));
+                const eng::Vec2 high = b->line[j]->convertToNodeSpace(label->convertToWorldSpace({s.width, s.height}));
+                if (high.x < 0 || low.x > line->w) continue;  // this line is beside the label
+                const int top = std::max(0, line->h - static_cast<int>(std::ceil(high.y)));
+                const int bottom = std::min(line->h, line->h - static_cast<int>(std::floor(low.y)));
+                int drawn = 0;
+                for (int y = top; y < bottom; ++y) {
+                    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(line->pixels) + y * line->pitch);
+                    for (int x = 0; x < line->w; ++x) drawn += (row[x] >> 24) > 0;
+                }
+                EXPECT_EQ(drawn, 0);
+            }
+        }
+    }
+    SDL_FreeSurface(line);
 }
 
 TEST_F(BoardLookTest, BoardPicturesHaveCopiesSharpEnoughForTheTallestWindows) {
