@@ -271,7 +271,8 @@ describe('a whole Classic game', () => {
     assert.ok(best > 0 && best < 100, `best time ${best}`);
     // The popup shows the time that was stored, and the stored best as a whole number.
     assert.equal(find(popupTree, 'score_value').text, best.toFixed(1));
-    assert.equal(find(popupTree, 'best_value').text, String(Math.trunc(best)));
+    // "%.d" prints a whole part of 0 (a game under a second) as nothing.
+    assert.equal(find(popupTree, 'best_value').text, Math.trunc(best) === 0 ? '' : String(Math.trunc(best)));
     assert.deepEqual(problems, []);
   });
 
