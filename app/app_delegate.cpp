@@ -19,6 +19,8 @@ constexpr float kDesignHeight = 1024;
 // red, yellow, green, grey), light enough to part two black tiles, dark enough to part two
 // white ones.
 constexpr eng::Color3B kSlate{88, 98, 128};
+// Sharper copies of the board pictures, for windows that show them larger than their files.
+constexpr const char* kSharperImages = "hd";
 constexpr const char* kMusic = "Valentine.mp3";
 constexpr float kMusicVolume = 0.5f;
 
@@ -58,9 +60,6 @@ void restoreMissingDefaults(eng::SettingsStore& store) {
 }
 
 }  // namespace
-
-// Sharper copies of the board pictures, for windows that show them larger than their files.
-constexpr const char* kSharperImages = "hd";
 
 void setUpDesignView(eng::View& view) {
     view.setDesignResolutionSize(kDesignWidth, kDesignHeight, eng::ResolutionPolicy::ExactFit);
