@@ -19,6 +19,7 @@ def as_float32(x):
 class TwoGamesOnOneStore(GameTestCase):
     def test_the_second_says_so_reads_the_bests_and_writes_nothing_over_the_first(self):
         first = self.start()
+        first.state()  # up, and holding the store, before the second starts
         second = self.start()
         first.ok("store_set", key="Arcade_best_score", type="int", value=321)
         refused = second.send("store_set", key="Time_best_score", type="int", value=5)

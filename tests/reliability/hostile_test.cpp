@@ -277,13 +277,21 @@ TEST(HostileFiles, AGoodStoreThatCannotBeOpenedKeepsItsBestsForTheNextLaunch) {
     struct Case {
         const char* name;
         std::function<void(const ScratchDir& dir, const std::string& path)> prepare;
-        std::function<std::string()> becomeHostile;  // in the child, before the launch
+        // In the child, before the launch; warmStore is a store of its own to launch on first.
+        std::function<std::string(const std::string& warmStore)> becomeHostile;
         bool needsRoot;
     };
     static std::vector<int> spare;
     const Case cases[] = {
         {"no file descriptor left", [](const ScratchDir&, const std::string&) {},
-         [] {
+         [](const std::string& warmStore) {
+             // The sanitizers' type checks need a pipe the first time they meet a type:
+             // a launch with descriptors to spare meets them all first.
+             {
+                 Game::Config config;
+                 config.storePath = warmStore;
+                 Game warm(config);
+             }
              rlimit few{64, 64};
              ::setrlimit(RLIMIT_NOFILE, &few);
              for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) spare.push_back(fd);
@@ -295,7 +303,7 @@ TEST(HostileFiles, AGoodStoreThatCannotBeOpenedKeepsItsBestsForTheNextLaunch) {
              ::chmod(dir.path().c_str(), 0755);  // others may look in, not read the store
              ::chmod(path.c_str(), 0);
          },
-         [] {
+         [](const std::string&) {
              const passwd* nobody = ::getpwnam("nobody");
              if (!nobody || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
                  ::setuid(nobody->pw_uid) != 0)
@@ -316,7 +324,7 @@ TEST(HostileFiles, AGoodStoreThatCannotBeOpenedKeepsItsBestsForTheNextLaunch) {
         c.prepare(dir, path);
         EXPECT_EQ(inChild(
                       [&] {
-                          const std::string why = c.becomeHostile();
+                          const std::string why = c.becomeHostile(dir.file("warm.json"));
                           if (!why.empty()) return why;
                           Game::Config config;
                           config.storePath = path;
