@@ -49,13 +49,26 @@ export async function waitForNode(page, name, timeout = 10_000) {
   return tree(page);
 }
 
+// Where the canvas is on the page (CSS pixels) and its pixel size.
+export async function canvasBox(page) {
+  return page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const r = c.getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height, pixels: [c.width, c.height] };
+  });
+}
+
+// A view-coordinate box (canvas pixels) in CSS pixels of the page: [left, top, width, height].
+export async function cssBox(page, box) {
+  const c = await canvasBox(page);
+  const sx = c.width / c.pixels[0], sy = c.height / c.pixels[1];
+  return [c.left + box[0] * sx, c.top + box[1] * sy, box[2] * sx, box[3] * sy];
+}
+
 // The centre of a view-coordinate box in CSS pixels of the page.
 export async function cssPoint(page, box) {
-  const ratio = await page.evaluate(() => {
-    const c = document.getElementById('canvas');
-    return c.width / c.getBoundingClientRect().width;
-  });
-  return { x: (box[0] + box[2] / 2) / ratio, y: (box[1] + box[3] / 2) / ratio };
+  const [left, top, width, height] = await cssBox(page, box);
+  return { x: left + width / 2, y: top + height / 2 };
 }
 
 // A player's tap on the middle of a node's box: a finger on a touch screen when the page was
