@@ -9,8 +9,8 @@ import { SITE_DIR } from './lib/paths.mjs';
 import { serve } from './lib/server.mjs';
 import { launch } from './lib/browser.mjs';
 import {
-  averageColour, canvasBox, command, cssBox, find, nodes, state, tapNode, tree, waitForNode,
-  waitForScreen,
+  averageColour, canvasBox, command, cssBox, find, nodes, openPage, state, tapNode, tree,
+  waitForNode, waitForScreen,
 } from './lib/game.mjs';
 
 // A phone-like portrait window, taller than the game's 3:4: the game fills its width, with
@@ -34,23 +34,8 @@ after(async () => {
 
 // A fresh visitor (empty storage) on the page; `query` is the page's URL options, `scale`
 // the screen's device pixel ratio, `touch` a touch screen (taps are then fingers).
-async function openGame(query = '', scale = 1, touch = false) {
-  const context = await browser.newContext({ viewport: VIEWPORT, deviceScaleFactor: scale, hasTouch: touch });
-  const page = await context.newPage();
-  page.quaverlyTouch = touch;
-  const problems = [];
-  page.on('pageerror', (e) => problems.push(String(e)));
-  page.on('console', (m) => {
-    if (/Aborted|exception|RuntimeError/i.test(m.text())) problems.push(m.text());
-  });
-  // Waiting for the page's own word, not polling it: whatever the driver runs in the page
-  // counts as a person's gesture, which would let the sound out before any tap.
-  const ready = page.waitForEvent('console', {
-    predicate: (m) => m.text() === 'WEB: the game is ready', timeout: 30_000,
-  });
-  await page.goto(server.url + query);
-  await ready;
-  return { context, page, problems };
+function openGame(query = '', scale = 1, touch = false) {
+  return openPage(browser, server.url + query, { viewport: VIEWPORT, scale, touch });
 }
 
 // Whether a view-coordinate box lies wholly on the canvas of `pixels` [width, height].

@@ -1,5 +1,29 @@
-// Helpers for driving the game page: its automation commands, its node tree, taps at a
-// node's on-screen box, and pixels of a screenshot.
+// Helpers for driving the game page: opening it, its automation commands, its node tree,
+// taps at a node's on-screen box, and pixels of a screenshot.
+
+// A fresh visitor (empty storage) on the page at `url`, in a context of its own: `viewport`
+// in CSS pixels, `scale` the screen's device pixel ratio, `touch` a touch screen (taps are
+// then fingers), `init` a function run in the page before any of its own scripts. Resolves
+// once the game's first screen is up; `problems` collects page errors and crashes.
+export async function openPage(browser, url, { viewport, scale = 1, touch = false, init } = {}) {
+  const context = await browser.newContext({ viewport, deviceScaleFactor: scale, hasTouch: touch });
+  if (init) await context.addInitScript(init);
+  const page = await context.newPage();
+  page.quaverlyTouch = touch;
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(String(e)));
+  page.on('console', (m) => {
+    if (/Aborted|exception|RuntimeError/i.test(m.text())) problems.push(m.text());
+  });
+  // Waiting for the page's own word, not polling it: whatever the driver runs in the page
+  // counts as a person's gesture, which would let the sound out before any tap.
+  const ready = page.waitForEvent('console', {
+    predicate: (m) => m.text() === 'WEB: the game is ready', timeout: 30_000,
+  });
+  await page.goto(url);
+  await ready;
+  return { context, page, problems };
+}
 
 // Sends one automation command (an object) and returns the parsed answer; fails the test
 // on "ok": false.
