@@ -251,9 +251,11 @@ describe('a whole Classic game', () => {
     assert.equal(store.best_score.type, 'float');
     best = store.best_score.value;
     assert.ok(best > 0 && best < 100, `best time ${best}`);
-    // The popup shows the time that was stored, and the stored best as a whole number.
+    // The popup shows the time that was stored, and the stored best as a whole number (none
+    // at all for a 0: a game under a second, when a busy machine drops frames).
     assert.equal(find(popupTree, 'score_value').text, best.toFixed(1));
-    assert.equal(find(popupTree, 'best_value').text, String(Math.trunc(best)));
+    const whole = Math.trunc(best);
+    assert.equal(find(popupTree, 'best_value').text, whole === 0 ? '' : String(whole));
     assert.deepEqual(problems, []);
   });
 
