@@ -55,7 +55,7 @@ public:
     }
 
     bool savePng(const std::string& path) override {
-        bool ok = false;
+        bool ok = false, read = false;
         if (window_) {
             log("RENDER: a window keeps no frame to write to '%s'", path.c_str());
             return false;
@@ -69,12 +69,13 @@ public:
                     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(shot->pixels) + y * shot->pitch);
                     for (int x = 0; x < shot->w; ++x) row[x] |= 0xFF000000u;
                 }
-                ok = IMG_SavePNG(shot, path.c_str()) == 0;
+                read = true;
+                ok = savePngFile(shot, path);  // logs its own failure
             }
             SDL_FreeSurface(shot);
             if (frame_) SDL_SetRenderTarget(r_, nullptr);
         }
-        if (!ok) log("RENDER: cannot write '%s'", path.c_str());
+        if (!read) log("RENDER: cannot write '%s' (the frame cannot be read back)", path.c_str());
         return ok;
     }
 
