@@ -423,11 +423,11 @@ public:
     }
 
     bool savePng(const std::string& path) override {
-        if (!target_ || IMG_SavePNG(target_, path.c_str()) != 0) {
-            log("RENDER: cannot write '%s'", path.c_str());
+        if (!target_) {
+            log("RENDER: cannot write '%s' (no frame)", path.c_str());
             return false;
         }
-        return true;
+        return render::savePngFile(target_, path);
     }
 
     int width() const override { return target_ ? target_->w : 0; }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/file_io.h"
 #include "engine/files.h"
 #include "engine/log.h"
 
@@ -128,6 +129,7 @@ private:
         if (found == fonts_.end()) {
             OpenFont f;
             f.font = TTF_OpenFont(path.c_str(), px);  // a failure is remembered too
+            if (f.font) io::noteOpened(path);
             f.px = px;
             found = fonts_.emplace(path, f).first;
         }
@@ -502,8 +504,14 @@ SDL_Surface* renderWhite(const std::string& text, const std::string& fontFile, i
         layout.height <= 0)
         return nullptr;
     const int rim = std::max(0, edgePixels);
-    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, layout.width + 2 * rim, layout.height + 2 * rim,
-                                                         32, SDL_PIXELFORMAT_ARGB8888);
+    const int surfaceW = layout.width + 2 * rim, surfaceH = layout.height + 2 * rim;
+    if (surfaceW > kMaxSurfaceSide || surfaceH > kMaxSurfaceSide ||
+        static_cast<long long>(surfaceW) * surfaceH > kMaxSurfacePixels) {
+        log("TEXT: a text of %dx%d pixels is too large to draw", surfaceW, surfaceH);
+        return nullptr;
+    }
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, surfaceW, surfaceH, 32,
+                                                         SDL_PIXELFORMAT_ARGB8888);
     if (!target) return nullptr;
     SDL_FillRect(target, nullptr, SDL_MapRGBA(target->format, 255, 255, 255, 0));
     const SDL_Color white{255, 255, 255, 255};
