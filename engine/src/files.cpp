@@ -61,6 +61,10 @@ std::string FileUtils::fullPathFor(const std::string& name) const {
     return found;
 }
 
+std::string FileUtils::sharperPathFor(const std::string& name) const {
+    return sharper_.empty() ? std::string() : fullPathFor(sharper_ + "/" + name);
+}
+
 std::optional<std::string> FileUtils::readText(const std::string& name,
                                                std::size_t maxBytes) const {
     const std::string path = fullPathFor(name);

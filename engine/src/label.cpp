@@ -35,9 +35,16 @@ void Label::setString(const std::string& text) {
     ++revision_;
 }
 
+void Label::setEdge(float edge) {
+    edge = edge > 0 ? edge : 0;
+    if (edge == edge_) return;
+    edge_ = edge;
+    ++revision_;
+}
+
 Size Label::getContentSize() const {
     if (measuredRevision_ != revision_) {
-        measured_ = measureText(text_, font_, size_);
+        measured_ = measureText(text_, font_, size_, edge_);
         measuredRevision_ = revision_;
     }
     return measured_;

@@ -39,12 +39,18 @@ struct Image {
     std::string path;
     uint64_t id = 0;
     bool opaque = false;  ///< every pixel has alpha 255
+    int width = 0, height = 0;  ///< in pixels
     mutable SDL_Surface* surface = nullptr;  ///< ARGB8888 while decoded; use pixels()
     mutable unsigned long long lastUse = 0;
 };
 
 /// The image of a bare asset name, decoded once; nullptr (and one log line) when unreadable.
 const Image* loadImage(const std::string& file);
+/// The image an item draws from: its file, or that file's sharper copy (files.h) when the
+/// item's quad is larger than the plain file and there is one.
+const Image* imageFor(const struct DrawItem& item);
+/// imageFor() without loading anything now (nullptr when not loaded before).
+const Image* loadedImageFor(const struct DrawItem& item);
 /// The image of file if it was loaded before, without loading it now (nullptr otherwise):
 /// for a look ahead in a frame that must not decode what its drawing has not reached.
 const Image* loadedImage(const std::string& file);
@@ -79,12 +85,17 @@ struct DrawItem {
     uint8_t opacity = 255;
     /// No rotation, skew or mirroring: the quad is an upright rectangle.
     bool axisAligned = true;
+    /// The quad's width and height in frame pixels.
+    float pixelsWide = 0, pixelsHigh = 0;
 };
 
 /// Appends the visible drawable nodes of root (a scene, or any tree in design points) in
 /// drawing order, mapped into a frame of frameW x frameH pixels with the view's exact-fit
 /// scale. Skips nodes wholly outside the frame and fully transparent ones.
 void collectDrawItems(const Node* root, int frameW, int frameH, std::vector<DrawItem>& out);
+
+/// The running view's clear colour (black without a view).
+Color3B clearColor();
 
 /// Pixel bounds of an axis-aligned item, snapped so that neighbouring quads meet exactly.
 SDL_Rect snappedRect(const DrawItem& item);
@@ -106,6 +117,7 @@ public:
         std::string text;
         std::string font;
         TextHAlign align = TextHAlign::Center;
+        float edge = 0;
         Resource resource{};
         uint64_t id = 0;
         unsigned long long used = 0;
@@ -120,13 +132,14 @@ public:
         // A new label may reuse a dead one's address, so the text is compared as well.
         if (e.id == 0 || e.revision != label->revision() || e.pixels != pixels ||
             e.text != label->getString() || e.font != label->getFontFile() ||
-            e.align != label->getHAlign()) {
+            e.align != label->getHAlign() || e.edge != label->getEdge()) {
             if (e.id != 0) release(e.resource);
             e.revision = label->revision();
             e.pixels = pixels;
             e.text = label->getString();
             e.font = label->getFontFile();
             e.align = label->getHAlign();
+            e.edge = label->getEdge();
             e.resource = make(label, pixels);
             e.id = newImageId();
         }

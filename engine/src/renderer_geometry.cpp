@@ -41,7 +41,8 @@ public:
         if (window_) SDL_GetRendererOutputSize(r_, &w_, &h_);
         const bool toTexture = !window_ && canTarget_ && ensureFrameTexture();
         if (toTexture) SDL_SetRenderTarget(r_, frame_);
-        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+        const Color3B clear = clearColor();
+        SDL_SetRenderDrawColor(r_, clear.r, clear.g, clear.b, 255);
         SDL_RenderClear(r_);
         items_.clear();
         collectDrawItems(scene, w_, h_, items_);
@@ -113,7 +114,8 @@ private:
             auto& entry = labels_.get(
                 item.label, item.textPixels, frameCount_,
                 [this](const Label* l, int px) -> SDL_Texture* {
-                    SDL_Surface* s = text::renderWhite(l->getString(), l->getFontFile(), px, l->getHAlign());
+                    SDL_Surface* s = text::renderWhite(l->getString(), l->getFontFile(), px, l->getHAlign(),
+                                          text::edgePixels(l->getEdge(), px));
                     if (!s) return nullptr;
                     SDL_Texture* t = SDL_CreateTextureFromSurface(r_, s);
                     SDL_FreeSurface(s);
@@ -128,7 +130,7 @@ private:
                 });
             tex = entry.resource;
         } else {
-            const Image* image = item.kind == DrawKind::Image ? loadImage(*item.file) : nullptr;
+            const Image* image = item.kind == DrawKind::Image ? imageFor(item) : nullptr;
             if (!image) {
                 image = &placeholderImage();
                 tint = colors::kWhite;

@@ -82,14 +82,34 @@ const Image* decode(const std::string& path) {
     image.path = path;
     image.id = newImageId();
     image.opaque = allOpaque(s);
+    image.width = s->w;
+    image.height = s->h;
     image.surface = s;
     image.lastUse = cache.frame;
     cache.decodedBytes += bytesOf(s);
     return &image;
 }
 
-void emit(const Node* node, const Affine& m, int frameW, int frameH, std::vector<DrawItem>& out) {
-    if (node->getOpacity() == 0) return;
+// What a button menu passes on to the nodes under it: it is only a holder of its items, so
+// its colour and opacity are theirs when drawn. Every other node's apply to itself alone.
+struct Tint {
+    Color3B color = colors::kWhite;
+    uint8_t opacity = 255;
+};
+
+uint8_t times(uint8_t a, uint8_t b) { return static_cast<uint8_t>((a * b + 127) / 255); }
+
+Tint passedOn(const Node* node, const Tint& inherited) {
+    if (!dynamic_cast<const Menu*>(node)) return inherited;
+    const Color3B c = node->getColor();
+    return {{times(inherited.color.r, c.r), times(inherited.color.g, c.g), times(inherited.color.b, c.b)},
+            times(inherited.opacity, node->getOpacity())};
+}
+
+void emit(const Node* node, const Affine& m, const Tint& tint, int frameW, int frameH,
+          std::vector<DrawItem>& out) {
+    const uint8_t opacity = times(node->getOpacity(), tint.opacity);
+    if (opacity == 0) return;
     DrawItem item;
     if (const auto* sprite = dynamic_cast<const Sprite*>(node)) {
         item.kind = sprite->isImageValid() ? DrawKind::Image : DrawKind::Placeholder;
@@ -127,19 +147,25 @@ void emit(const Node* node, const Affine& m, int frameW, int frameH, std::vector
     if (maxX - minX < 0.5f || maxY - minY < 0.5f) return;  // scaled to nothing (a label before its pop-in)
     const float eps = 1e-4f * (std::fabs(m.a) + std::fabs(m.d));
     item.axisAligned = std::fabs(m.b) <= eps && std::fabs(m.c) <= eps && m.a > 0 && m.d < 0;
-    item.color = node->getColor();
-    item.opacity = node->getOpacity();
+    const Color3B own = node->getColor();
+    item.pixelsWide = std::hypot(item.corner[1].x - item.corner[0].x, item.corner[1].y - item.corner[0].y);
+    item.pixelsHigh = std::hypot(item.corner[2].x - item.corner[1].x, item.corner[2].y - item.corner[1].y);
+    item.color = {times(own.r, tint.color.r), times(own.g, tint.color.g), times(own.b, tint.color.b)};
+    item.opacity = opacity;
     out.push_back(item);
 }
 
-void visit(const Node* node, const Affine& parent, int frameW, int frameH, std::vector<DrawItem>& out) {
+void visit(const Node* node, const Affine& parent, const Tint& inherited, int frameW, int frameH,
+           std::vector<DrawItem>& out) {
     if (!node->isVisible()) return;
     const Affine m = parent * node->nodeToParentTransform();
+    const Tint below = passedOn(node, inherited);
     const std::vector<Node*> children = node->getChildren();
     size_t i = 0;
-    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) visit(children[i], m, frameW, frameH, out);
-    emit(node, m, frameW, frameH, out);
-    for (; i < children.size(); ++i) visit(children[i], m, frameW, frameH, out);
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
+        visit(children[i], m, below, frameW, frameH, out);
+    emit(node, m, inherited, frameW, frameH, out);
+    for (; i < children.size(); ++i) visit(children[i], m, below, frameW, frameH, out);
 }
 
 }  // namespace
@@ -163,6 +189,42 @@ const Image* loadImage(const std::string& file) {
     if (!image && cache.warned.insert(file).second) log("RENDER: cannot load image '%s'", file.c_str());
     cache.byName.emplace(file, image);
     return image;
+}
+
+namespace {
+
+// The sharper copy of file, decoded once; nullptr when there is none.
+const Image* loadSharper(const std::string& file) {
+    ImageCache& cache = imageCache();
+    const std::string key = "\x01sharper:" + file;  // apart from every plain name
+    auto found = cache.byName.find(key);
+    if (found != cache.byName.end()) return found->second;
+    const std::string path = FileUtils::instance().sharperPathFor(file);
+    const Image* image = path.empty() ? nullptr : decode(path);
+    cache.byName.emplace(key, image);
+    return image;
+}
+
+bool wantsSharper(const Image& plain, const DrawItem& item) {
+    // A little slack, so a picture shown at its own size never swaps files.
+    return item.pixelsWide > static_cast<float>(plain.width) * 1.02f ||
+           item.pixelsHigh > static_cast<float>(plain.height) * 1.02f;
+}
+
+}  // namespace
+
+const Image* imageFor(const DrawItem& item) {
+    const Image* plain = loadImage(*item.file);
+    if (!plain || !wantsSharper(*plain, item)) return plain;
+    const Image* sharp = loadSharper(*item.file);
+    return sharp ? sharp : plain;
+}
+
+const Image* loadedImageFor(const DrawItem& item) {
+    const Image* plain = loadedImage(*item.file);
+    if (!plain || !wantsSharper(*plain, item)) return plain;
+    const Image* sharp = loadedImage("\x01sharper:" + *item.file);
+    return sharp ? sharp : plain;
 }
 
 const Image* loadedImage(const std::string& file) {
@@ -232,7 +294,12 @@ void collectDrawItems(const Node* root, int frameW, int frameH, std::vector<Draw
     toFrame.a = design.width > 0 ? static_cast<float>(frameW) / design.width : 1;
     toFrame.d = design.height > 0 ? -static_cast<float>(frameH) / design.height : -1;
     toFrame.ty = static_cast<float>(frameH);
-    visit(root, toFrame, frameW, frameH, out);
+    visit(root, toFrame, Tint{}, frameW, frameH, out);
+}
+
+Color3B clearColor() {
+    const View* view = Director::instance().getView();
+    return view ? view->getClearColor() : colors::kBlack;
 }
 
 namespace {

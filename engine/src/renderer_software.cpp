@@ -218,8 +218,10 @@ void blendSolid(SDL_Surface* dst, const SDL_Rect& rect, uint32_t colour, uint8_t
 
 // When the source pixels that the window (x0, y0, cw, ch) of src scaled to w x h samples are
 // all one colour, that colour as a 1x1 surface (else nullptr): a stretched plain backdrop
-// then costs its few source pixels rather than a frame's worth of scaling.
-SDL_Surface* plainPart(const SDL_Surface* src, int w, int h, const SDL_Rect& window) {
+// then costs its few source pixels rather than a frame's worth of scaling. withAlpha: the
+// alpha must match too and is kept (an image with see-through parts).
+SDL_Surface* plainPart(const SDL_Surface* src, int w, int h, const SDL_Rect& window, bool withAlpha) {
+    const uint32_t mask = withAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
     auto range = [](int from, int count, float f, int size, int& lo, int& hi) {
         auto at = [&](int i) {
             return std::clamp((static_cast<float>(i) + 0.5f) * f - 0.5f, 0.0f, static_cast<float>(size - 1));
@@ -233,13 +235,78 @@ SDL_Surface* plainPart(const SDL_Surface* src, int w, int h, const SDL_Rect& win
     auto rowOf = [src](int y) {
         return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(src->pixels) + y * src->pitch);
     };
-    const uint32_t first = rowOf(y0)[x0] & 0x00FFFFFFu;
+    const uint32_t first = rowOf(y0)[x0] & mask;
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x)
-            if ((rowOf(y)[x] & 0x00FFFFFFu) != first) return nullptr;
+            if ((rowOf(y)[x] & mask) != first) return nullptr;
     SDL_Surface* one = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (one) *static_cast<uint32_t*>(one->pixels) = first | 0xFF000000u;
+    if (one) *static_cast<uint32_t*>(one->pixels) = withAlpha ? first : first | 0xFF000000u;
     return one;
+}
+
+// The plain middle of a copy with see-through edges (a tile with a clear margin): the
+// largest rectangle about the centre whose pixels are all the centre's colour and alpha.
+// Blitting fills it and blends only the ring around it.
+struct PlainMiddle {
+    SDL_Rect rect{0, 0, 0, 0};
+    uint32_t argb = 0;
+    /// The ring's pixels that draw anything, in runs along its rows: opaque runs are
+    /// stored, the others blended; clear pixels are in no run.
+    struct Run {
+        int x, y, length;
+        bool opaque;
+    };
+    std::vector<Run> ring;
+};
+
+bool findPlainMiddle(const SDL_Surface* s, PlainMiddle& out) {
+    if (s->w < 8 || s->h < 8) return false;
+    auto rowOf = [s](int y) {
+        return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+    };
+    const int cx = s->w / 2, cy = s->h / 2;
+    const uint32_t c = rowOf(cy)[cx];
+    if ((c >> 24) == 0) return false;
+    int x0 = cx, x1 = cx + 1;
+    while (x0 > 0 && rowOf(cy)[x0 - 1] == c) --x0;
+    while (x1 < s->w && rowOf(cy)[x1] == c) ++x1;
+    auto rowPlain = [&](int y) {
+        const uint32_t* row = rowOf(y);
+        for (int x = x0; x < x1; ++x)
+            if (row[x] != c) return false;
+        return true;
+    };
+    int y0 = cy, y1 = cy + 1;
+    while (y0 > 0 && rowPlain(y0 - 1)) --y0;
+    while (y1 < s->h && rowPlain(y1)) ++y1;
+    // Worth it only when the middle is most of the copy.
+    if (static_cast<long long>(x1 - x0) * (y1 - y0) * 2 < static_cast<long long>(s->w) * s->h) return false;
+    out = {{x0, y0, x1 - x0, y1 - y0}, c, {}};
+    auto addRuns = [&](int y, int from, int to) {
+        const uint32_t* row = rowOf(y);
+        int x = from;
+        while (x < to) {
+            const uint32_t a = row[x] >> 24;
+            int end = x + 1;
+            if (a == 0) {
+                while (end < to && (row[end] >> 24) == 0) ++end;
+            } else {
+                const bool opaque = a == 255;
+                while (end < to && (row[end] >> 24) != 0 && ((row[end] >> 24) == 255) == opaque) ++end;
+                out.ring.push_back({x, y, end - x, opaque});
+            }
+            x = end;
+        }
+    };
+    for (int y = 0; y < s->h; ++y) {
+        if (y < y0 || y >= y1) {
+            addRuns(y, 0, s->w);
+        } else {
+            addRuns(y, 0, x0);
+            addRuns(y, x1, s->w);
+        }
+    }
+    return true;
 }
 
 // Whether every pixel of s has the same colour (alpha aside).
@@ -269,6 +336,21 @@ void eachVisibleRow(const SDL_Surface* src, SDL_Surface* dst, int x, int y, RowF
     }
 }
 
+// n pixels of src (ARGB8888, straight alpha) over dst (XRGB), each byte rounded as
+// blendRow does.
+void blendPixels(const uint32_t* src, uint32_t* dst, int n) {
+    for (int i = 0; i < n; ++i) {
+        const uint32_t p = src[i], q = dst[i];
+        const uint32_t a = p >> 24;
+        uint32_t out = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const uint32_t t = ((p >> shift) & 0xFF) * a + ((q >> shift) & 0xFF) * (255 - a) + 128;
+            out |= ((t + (t >> 8)) >> 8) << shift;
+        }
+        dst[i] = out;
+    }
+}
+
 void blendUniform(const SDL_Surface* src, SDL_Surface* dst, int x, int y, uint8_t alpha) {
     eachVisibleRow(src, dst, x, y,
                    [alpha](const uint8_t* s, uint8_t* d, size_t bytes) { blendRow(s, d, bytes, alpha); });
@@ -281,10 +363,13 @@ void fillRect(SDL_Surface* dst, const SDL_Rect& rect, uint32_t colour) {
     const SDL_Rect frame{0, 0, dst->w, dst->h};
     SDL_Rect shown;
     if (!SDL_IntersectRect(&rect, &frame, &shown)) return;
-    for (int row = 0; row < shown.h; ++row) {
-        auto* d = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + (shown.y + row) * dst->pitch);
-        std::fill_n(d + shown.x, shown.w, colour);
-    }
+    // The first row pixel by pixel, the others copied from it: a row copy runs several
+    // times faster than the pixel loop.
+    auto* first = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + shown.y * dst->pitch) + shown.x;
+    std::fill_n(first, shown.w, colour);
+    const size_t bytes = static_cast<size_t>(shown.w) * 4;
+    for (int row = 1; row < shown.h; ++row)
+        std::memcpy(static_cast<uint8_t*>(dst->pixels) + (shown.y + row) * dst->pitch + shown.x * 4, first, bytes);
 }
 
 void copyOpaque(const SDL_Surface* src, SDL_Surface* dst, int x, int y) {
@@ -303,6 +388,7 @@ public:
 
     ~SoftwareRenderer() override {
         for (auto& e : prepared_) SDL_FreeSurface(e.second.value);
+        middles_.clear();
         for (auto& e : textures_) SDL_DestroyTexture(e.second.value);
         labels_.clear([](SDL_Surface* s) { SDL_FreeSurface(s); });
         if (geometry_) SDL_DestroyRenderer(geometry_);
@@ -317,7 +403,12 @@ public:
         items_.clear();
         render::collectDrawItems(scene, target_->w, target_->h, items_);
         render::collectDrawItems(overlay, target_->w, target_->h, items_);
-        if (!coversFrame(items_)) fillRect(target_, {0, 0, target_->w, target_->h}, 0);
+        if (!coversFrame(items_)) {
+            // Only where no quad will paint opaquely: under a board of tiles, the seams.
+            const Color3B c = render::clearColor();
+            fillUncovered({0, 0, target_->w, target_->h},
+                          static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b, 0);
+        }
         for (size_t i = 0; i < items_.size(); ++i) {
             const DrawItem& item = items_[i];
             Source src = sourceFor(item);
@@ -344,14 +435,30 @@ public:
 
 private:
     // Whether the first quad paints every pixel opaquely (a backdrop), making the clear moot.
-    bool coversFrame(const std::vector<DrawItem>& items) const {
+    bool coversFrame(const std::vector<DrawItem>& items) {
         if (items.empty()) return false;
         const DrawItem& first = items.front();
         if (!first.axisAligned || first.kind != DrawKind::Image || first.opacity != 255) return false;
-        const render::Image* image = render::loadImage(*first.file);
-        if (!image || !image->opaque) return false;
+        const render::Image* image = render::imageFor(first);
+        if (!image) return false;
         const SDL_Rect at = render::snappedRect(first);
-        return at.x <= 0 && at.y <= 0 && at.x + at.w >= target_->w && at.y + at.h >= target_->h;
+        if (at.x > 0 || at.y > 0 || at.x + at.w < target_->w || at.y + at.h < target_->h) return false;
+        if (image->opaque) return true;
+        // A see-through image stretched so far that only its plain, opaque middle shows.
+        SDL_Surface* copy = prepared(sourceFor(first), at.w, at.h, windowFor(at), first.opacity);
+        return copy && copy->w == 1 && copy->h == 1 && (*static_cast<const uint32_t*>(copy->pixels) >> 24) == 255;
+    }
+
+    // The part of a copy of size at that is kept: the whole copy, unless it would be larger
+    // than the frame (a stretched backdrop), when only what shows.
+    SDL_Rect windowFor(const SDL_Rect& at) const {
+        SDL_Rect window{0, 0, at.w, at.h};
+        if (static_cast<long long>(at.w) * at.h > static_cast<long long>(target_->w) * target_->h) {
+            const SDL_Rect frame{0, 0, target_->w, target_->h};
+            SDL_Rect shown;
+            if (SDL_IntersectRect(&at, &frame, &shown)) window = {shown.x - at.x, shown.y - at.y, shown.w, shown.h};
+        }
+        return window;
     }
 
     Source sourceFor(const DrawItem& item) {
@@ -359,12 +466,13 @@ private:
             auto& entry = labels_.get(
                 item.label, item.textPixels, frame_,
                 [](const Label* l, int px) {
-                    return text::renderWhite(l->getString(), l->getFontFile(), px, l->getHAlign());
+                    return text::renderWhite(l->getString(), l->getFontFile(), px, l->getHAlign(),
+                                          text::edgePixels(l->getEdge(), px));
                 },
                 [](SDL_Surface* s) { SDL_FreeSurface(s); });
             return {nullptr, entry.resource, entry.id, false, item.color};
         }
-        const render::Image* image = item.kind == DrawKind::Image ? render::loadImage(*item.file) : nullptr;
+        const render::Image* image = item.kind == DrawKind::Image ? render::imageFor(item) : nullptr;
         // The placeholder keeps its own colours so that it stays visible on any tint.
         if (!image) return {&render::placeholderImage(), nullptr, render::placeholderImage().id, true, colors::kWhite};
         return {image, nullptr, image->id, image->opaque, item.color};
@@ -373,23 +481,23 @@ private:
     void blit(const DrawItem& item, const Source& src) {
         SDL_Rect at = render::snappedRect(item);
         if (at.w <= 0 || at.h <= 0) return;
-        // A copy larger than the frame (a stretched backdrop) keeps only what shows.
-        SDL_Rect window{0, 0, at.w, at.h};
-        if (static_cast<long long>(at.w) * at.h > static_cast<long long>(target_->w) * target_->h) {
-            const SDL_Rect frame{0, 0, target_->w, target_->h};
-            SDL_Rect shown;
-            if (!SDL_IntersectRect(&at, &frame, &shown)) return;
-            window = {shown.x - at.x, shown.y - at.y, shown.w, shown.h};
-        }
+        const SDL_Rect frame{0, 0, target_->w, target_->h};
+        SDL_Rect shown;
+        if (!SDL_IntersectRect(&at, &frame, &shown)) return;
+        const SDL_Rect window = windowFor(at);
         SDL_Surface* copy = prepared(src, at.w, at.h, window, item.opacity);
         SDL_Rect to{at.x + window.x, at.y + window.y, window.w, window.h};
         if (!copy) return;
         // A plain rectangle (a tinted tile, a white backdrop) is kept as one pixel and filled.
-        const bool solid = src.opaque && copy->w == 1 && copy->h == 1;
+        const bool solid = copy->w == 1 && copy->h == 1;
         if (solid) {
-            const uint32_t colour = *static_cast<const uint32_t*>(copy->pixels) & 0x00FFFFFFu;
-            if (item.opacity == 255) fillRect(target_, to, colour);
-            else blendSolid(target_, to, colour, item.opacity);
+            const uint32_t pixel = *static_cast<const uint32_t*>(copy->pixels);
+            // An opaque image carries its opacity beside the pixel, a see-through one in it.
+            const auto alpha = static_cast<uint8_t>(src.opaque ? item.opacity : pixel >> 24);
+            if (alpha == 255) fillRect(target_, to, pixel & 0x00FFFFFFu);
+            else if (alpha > 0) blendSolid(target_, to, pixel & 0x00FFFFFFu, alpha);
+        } else if (!src.opaque && middles_.count(copy)) {
+            blitAroundMiddle(copy, middles_[copy], to);
         } else if (src.opaque && item.opacity < 255) {
             blendUniform(copy, target_, to.x, to.y, item.opacity);
         } else if (src.opaque) {
@@ -399,35 +507,68 @@ private:
         }
     }
 
+    // A copy with a plain middle: the middle filled (or blended at its one alpha), then the
+    // ring around it blended pixel by pixel.
+    void blitAroundMiddle(SDL_Surface* copy, const PlainMiddle& middle, const SDL_Rect& to) {
+        const SDL_Rect& m = middle.rect;
+        const uint32_t colour = middle.argb & 0x00FFFFFFu;
+        const auto alpha = static_cast<uint8_t>(middle.argb >> 24);
+        const SDL_Rect inside{to.x + m.x, to.y + m.y, m.w, m.h};
+        if (alpha == 255) fillRect(target_, inside, colour);
+        else blendSolid(target_, inside, colour, alpha);
+        for (const PlainMiddle::Run& run : middle.ring) {
+            const int y = to.y + run.y;
+            if (y < 0 || y >= target_->h) continue;
+            const int from = std::max(0, to.x + run.x), end = std::min(target_->w, to.x + run.x + run.length);
+            if (from >= end) continue;
+            const auto* src = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(copy->pixels) + run.y * copy->pitch) +
+                              (from - to.x);
+            auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target_->pixels) + y * target_->pitch) + from;
+            if (run.opaque) {
+                for (int i = 0; i < end - from; ++i) dst[i] = src[i] & 0x00FFFFFFu;
+            } else {
+                blendPixels(src, dst, end - from);
+            }
+        }
+    }
+
     // A plain backdrop (the first quad, one solid colour, opaque) is filled only where no
     // later opaque upright quad paints over it: under a board of tiles that is little more
     // than the strips under the tiles that are see-through. Returns false when item is not
     // such a backdrop, for blit() to draw.
     bool fillBackdrop(const DrawItem& item, const Source& src) {
-        if (!src.opaque || item.opacity != 255) return false;
+        if (item.opacity != 255) return false;
         const SDL_Rect at = render::snappedRect(item);
         const SDL_Rect frame{0, 0, target_->w, target_->h};
         SDL_Rect shown;
         if (at.w <= 0 || at.h <= 0 || !SDL_IntersectRect(&at, &frame, &shown)) return false;
         // The same window of the copy as blit() asks for, so both share one cached copy.
-        SDL_Rect window{0, 0, at.w, at.h};
-        if (static_cast<long long>(at.w) * at.h > static_cast<long long>(target_->w) * target_->h)
-            window = {shown.x - at.x, shown.y - at.y, shown.w, shown.h};
-        SDL_Surface* copy = prepared(src, at.w, at.h, window, item.opacity);
+        SDL_Surface* copy = prepared(src, at.w, at.h, windowFor(at), item.opacity);
         if (!copy || copy->w != 1 || copy->h != 1) return false;
-        const uint32_t colour = *static_cast<const uint32_t*>(copy->pixels) & 0x00FFFFFFu;
+        const uint32_t pixel = *static_cast<const uint32_t*>(copy->pixels);
+        if (!src.opaque && (pixel >> 24) != 255) return false;
+        fillUncovered(shown, pixel & 0x00FFFFFFu, 1);
+        return true;
+    }
+
+    // Fills area with colour wherever no quad from items_[from] on paints opaquely: opaque
+    // upright images, and the plain opaque middles of see-through ones already prepared at
+    // the size they are drawn (a quad not prepared yet counts from the next frame on).
+    void fillUncovered(const SDL_Rect& shown, uint32_t colour, size_t from) {
         covers_.clear();
-        for (size_t i = 1; i < items_.size(); ++i) {
+        for (size_t i = from; i < items_.size(); ++i) {
             const DrawItem& later = items_[i];
             if (!later.axisAligned || later.kind != DrawKind::Image || later.opacity != 255) continue;
             // An image not loaded yet is not decoded for this look ahead (the frame's own
             // drawing then decodes and lets go of one large image at a time): its quad
             // counts as covering from the next frame on.
-            const render::Image* image = render::loadedImage(*later.file);
-            if (!image || !image->opaque) continue;
+            const render::Image* image = render::loadedImageFor(later);
+            if (!image) continue;
             const SDL_Rect r = render::snappedRect(later);
+            SDL_Rect cover = r;
+            if (!image->opaque && !plainMiddleOf(*image, later, r, cover)) continue;
             SDL_Rect c;
-            if (SDL_IntersectRect(&r, &shown, &c)) covers_.push_back(c);
+            if (SDL_IntersectRect(&cover, &shown, &c)) covers_.push_back(c);
         }
         // Horizontal bands between the covering quads' top and bottom edges; in each band,
         // the gaps between the quads that span it.
@@ -452,6 +593,26 @@ private:
             const int end = shown.x + shown.w;
             if (x < end) fillRect(target_, {x, top, end - x, bottom - top}, colour);
         }
+    }
+
+    // Where the opaque plain middle of item's prepared copy lands in the frame, if it has one.
+    bool plainMiddleOf(const render::Image& image, const DrawItem& item, const SDL_Rect& at, SDL_Rect& out) const {
+        const SDL_Rect window = windowFor(at);
+        const Color3B t = item.color;
+        const uint32_t rgba = static_cast<uint32_t>(t.r) << 24 | static_cast<uint32_t>(t.g) << 16 |
+                              static_cast<uint32_t>(t.b) << 8 | item.opacity;
+        auto found = prepared_.find({image.id, at.w, at.h, window.x, window.y, window.w, window.h, rgba});
+        if (found == prepared_.end()) return false;
+        const SDL_Surface* copy = found->second.value;
+        if (copy->w == 1 && copy->h == 1) {
+            if ((*static_cast<const uint32_t*>(copy->pixels) >> 24) != 255) return false;
+            out = {at.x + window.x, at.y + window.y, window.w, window.h};
+            return true;
+        }
+        auto middle = middles_.find(copy);
+        if (middle == middles_.end() || (middle->second.argb >> 24) != 255) return false;
+        const SDL_Rect& m = middle->second.rect;
+        out = {at.x + window.x + m.x, at.y + window.y + m.y, m.w, m.h};
         return true;
     }
 
@@ -466,7 +627,7 @@ private:
         }
         SDL_Surface* pixels = src.image ? render::pixels(*src.image) : src.surface;
         if (!pixels) return nullptr;
-        SDL_Surface* scaled = src.opaque ? plainPart(pixels, w, h, window) : nullptr;
+        SDL_Surface* scaled = plainPart(pixels, w, h, window, !src.opaque);
         if (!scaled) scaled = scaleWindow(pixels, w, h, window.x, window.y, window.w, window.h);
         if (src.image) render::doneWithPixels(*src.image);
         if (!scaled) return nullptr;
@@ -491,6 +652,8 @@ private:
         } else {
             tintInPlace(scaled, src.tint, opacity, true);
             SDL_SetSurfaceBlendMode(scaled, SDL_BLENDMODE_BLEND);
+            PlainMiddle middle;
+            if (findPlainMiddle(scaled, middle)) middles_[scaled] = middle;
         }
         prepared_.emplace(key, Used<SDL_Surface*>{result, frame_});
         preparedBytes_ += bytesOf(result);
@@ -529,6 +692,7 @@ private:
         for (auto it = prepared_.begin(); it != prepared_.end();) {
             if (it->second.used + kKeepFrames < frame_) {
                 preparedBytes_ -= bytesOf(it->second.value);
+                middles_.erase(it->second.value);
                 SDL_FreeSurface(it->second.value);
                 it = prepared_.erase(it);
             } else {
@@ -556,6 +720,7 @@ private:
             if (preparedBytes_ <= kPreparedBudgetBytes) break;
             auto it = prepared_.find(old.second);
             preparedBytes_ -= bytesOf(it->second.value);
+            middles_.erase(it->second.value);
             SDL_FreeSurface(it->second.value);
             prepared_.erase(it);
         }
@@ -569,6 +734,8 @@ private:
     SDL_Renderer* geometry_ = nullptr;
     size_t preparedBytes_ = 0;
     std::unordered_map<PreparedKey, Used<SDL_Surface*>, PreparedKeyHash> prepared_;
+    /// The plain middles of the prepared copies that have one (see-through edges only).
+    std::unordered_map<const SDL_Surface*, PlainMiddle> middles_;
     std::unordered_map<uint64_t, Used<SDL_Texture*>> textures_;
     render::LabelCache<SDL_Surface*> labels_;
     std::vector<DrawItem> items_;

@@ -26,11 +26,19 @@ public:
                                         std::size_t maxBytes = kMaxTextBytes) const;
     /// Far beyond any text file the game ships.
     static constexpr std::size_t kMaxTextBytes = 1u << 20;
+    /// A folder (asset-relative, "" for none) of sharper copies of some images: the same
+    /// names and shapes, more pixels. An image's size in points stays its plain file's; the
+    /// renderer draws from the sharper copy where the picture shows larger than its plain
+    /// file.
+    void setSharperImageFolder(std::string folder) { sharper_ = std::move(folder); }
+    /// Full path of the sharper copy of an image, "" when there is none.
+    std::string sharperPathFor(const std::string& name) const;
 
 private:
     FileUtils() = default;
     std::string root_;
     std::vector<std::string> paths_;
+    std::string sharper_;
 };
 
 /// The folder of the running executable ("" if unknown).

@@ -1,6 +1,6 @@
 // Draws the running scene: every node through its ancestors' transforms, in drawing order
 // (children with z < 0, the node, children with z >= 0; z, then arrival), tinted by its
-// colour and blended by its own opacity. Two back-ends draw the same picture: a software
+// colour and blended by its own opacity (and by those of the button menus above it). Two back-ends draw the same picture: a software
 // one into an off-screen surface (headless, screenshots) and SDL's accelerated renderer for
 // a window (drawn on directly).
 #pragma once
