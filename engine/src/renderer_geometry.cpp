@@ -1,7 +1,6 @@
 // The accelerated back-end: every node is two textured triangles through an SDL_Renderer,
 // which handles any rotation or skew. The frame is drawn into a target texture so it can
 // still be read back for a screenshot after the window has been presented.
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <unordered_map>
@@ -9,6 +8,7 @@
 #include "engine/log.h"
 #include "engine/renderer.h"
 #include "engine/scene.h"
+#include "png_file.h"
 #include "render_scene.h"
 #include "text.h"
 
@@ -65,7 +65,7 @@ public:
                     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(shot->pixels) + y * shot->pitch);
                     for (int x = 0; x < shot->w; ++x) row[x] |= 0xFF000000u;
                 }
-                ok = IMG_SavePNG(shot, path.c_str()) == 0;
+                ok = writePng(shot, path);
             }
             SDL_FreeSurface(shot);
             if (frame_) SDL_SetRenderTarget(r_, nullptr);

@@ -1,7 +1,6 @@
 // The software back-end: an off-screen 32-bit surface. Upright quads (nearly everything the
 // game draws) are blits of copies scaled and tinted once per size and colour; rotated or
 // skewed ones go through SDL's software renderer as textured triangles.
-#include <SDL_image.h>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -16,6 +15,7 @@
 #include "engine/log.h"
 #include "engine/renderer.h"
 #include "engine/scene.h"
+#include "png_file.h"
 #include "render_scene.h"
 #include "text.h"
 
@@ -332,7 +332,7 @@ public:
     }
 
     bool savePng(const std::string& path) override {
-        if (!target_ || IMG_SavePNG(target_, path.c_str()) != 0) {
+        if (!target_ || !render::writePng(target_, path)) {
             log("RENDER: cannot write '%s'", path.c_str());
             return false;
         }
