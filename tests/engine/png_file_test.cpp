@@ -79,6 +79,8 @@ TEST_F(PngFileTest, EveryLayoutReadsBackPixelForPixel) {
         {"16-bit", 10, 6, SDL_PIXELFORMAT_RGB565},
         {"one pixel", 1, 1, SDL_PIXELFORMAT_RGB888},
         {"a tall strip", 1, 300, SDL_PIXELFORMAT_RGB888},
+        {"rows that do not split evenly", 97, 1023, SDL_PIXELFORMAT_RGB888},
+        {"a large phone's frame", 1440, 3120, SDL_PIXELFORMAT_RGB888},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
