@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -43,51 +45,70 @@ void scanlines(const SDL_Surface* frame, int y0, int y1, uint8_t* out) {
 }
 
 // One strip of rows: its scanlines as raw deflate data, ending on a byte boundary (or, for
-// the last strip, with the final block), and the Adler-32 of its scanlines. The scanlines go
-// in a few rows at a time, so a strip holds little more than its compressed bytes.
-struct Strip {
-    int y0 = 0, y1 = 0;
-    bool last = false;
-    std::vector<uint8_t> packed;
-    uLong adler = 0;
-    size_t rawBytes = 0;
-    bool ok = false;
-
-    void compress(const SDL_Surface* frame) {
-        constexpr int kBatchRows = 16;
-        const size_t rowBytes = 1 + 3 * static_cast<size_t>(frame->w);
-        std::vector<uint8_t> raw(rowBytes * kBatchRows);
-        adler = adler32(0, nullptr, 0);
-        z_stream z{};
-        // Raw deflate (negative window bits): the zlib header and checksum are written once,
-        // around all the strips.
-        if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
-        packed.resize(64 * 1024);
-        size_t used = 0;
-        int status = Z_OK;
-        for (int y = y0; y < y1 && status == Z_OK; y += kBatchRows) {
-            const int end = std::min(y1, y + kBatchRows);
-            scanlines(frame, y, end, raw.data());
-            const auto bytes = static_cast<uInt>(rowBytes * static_cast<size_t>(end - y));
-            adler = adler32(adler, raw.data(), bytes);
-            rawBytes += bytes;
-            z.next_in = raw.data();
-            z.avail_in = bytes;
-            const int flush = end < y1 ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
-            do {
-                if (packed.size() - used < 1024) packed.resize(packed.size() * 2);
-                z.next_out = packed.data() + used;
-                z.avail_out = static_cast<uInt>(packed.size() - used);
-                status = deflate(&z, flush);
-                used = packed.size() - z.avail_out;
-            } while (status == Z_OK && (z.avail_in > 0 || z.avail_out == 0));
-            // A flush asked for again when all was out already reports no progress.
-            if (status == Z_BUF_ERROR && z.avail_in == 0 && z.avail_out > 0) status = Z_OK;
-        }
-        ok = last ? status == Z_STREAM_END : status == Z_OK;
-        packed.resize(used);
-        deflateEnd(&z);
+// the last strip, with the final block), and the Adler-32 of its scanlines. Everything it
+// needs is allocated by the thread that makes it (start()), none by the thread that
+// compresses: a thread that allocates gets an allocator arena of its own, which keeps its
+// pages after the thread is gone.
+class Strip {
+public:
+    Strip(const SDL_Surface* frame, int y0, int y1, bool last)
+        : frame_(frame), y0_(y0), y1_(y1), last_(last), rowBytes_(1 + 3 * static_cast<size_t>(frame->w)) {}
+    Strip(const Strip&) = delete;
+    Strip& operator=(const Strip&) = delete;
+    ~Strip() {
+        if (started_) deflateEnd(&z_);
     }
+
+    bool start() {
+        // Raw deflate (negative window bits): the zlib header and checksum are written once,
+        // around all the strips. 32 KiB of window and 16 KiB of hash: the fastest settings for
+        // these frames, and about 160 KiB of state.
+        started_ = deflateInit2(&z_, 1, Z_DEFLATED, -15, 6, Z_DEFAULT_STRATEGY) == Z_OK;
+        if (!started_) return false;
+        const size_t rawBytes = rowBytes_ * static_cast<size_t>(y1_ - y0_);
+        // Room for the worst case; only the pages written to are ever touched.
+        room_ = deflateBound(&z_, static_cast<uLong>(rawBytes)) + 16;
+        packed_.reset(new (std::nothrow) uint8_t[room_]);
+        batch_.reset(new (std::nothrow) uint8_t[rowBytes_ * kBatchRows]);
+        return packed_ && batch_;
+    }
+
+    void compress() {
+        adler_ = adler32(0, nullptr, 0);
+        z_.next_out = packed_.get();
+        z_.avail_out = static_cast<uInt>(room_);
+        int status = Z_OK;
+        for (int y = y0_; y < y1_ && status == Z_OK; y += kBatchRows) {
+            const int end = std::min(y1_, y + kBatchRows);
+            scanlines(frame_, y, end, batch_.get());
+            const auto bytes = static_cast<uInt>(rowBytes_ * static_cast<size_t>(end - y));
+            adler_ = adler32(adler_, batch_.get(), bytes);
+            rawBytes_ += bytes;
+            z_.next_in = batch_.get();
+            z_.avail_in = bytes;
+            status = deflate(&z_, end < y1_ ? Z_NO_FLUSH : last_ ? Z_FINISH : Z_SYNC_FLUSH);
+            if (z_.avail_in != 0) status = Z_BUF_ERROR;  // the worst case did not fit: no PNG
+        }
+        ok_ = last_ ? status == Z_STREAM_END : status == Z_OK;
+    }
+
+    bool ok() const { return ok_; }
+    bool last() const { return last_; }
+    const uint8_t* packed() const { return packed_.get(); }
+    size_t packedBytes() const { return room_ - z_.avail_out; }
+    uLong adler() const { return adler_; }
+    size_t rawBytes() const { return rawBytes_; }
+
+private:
+    static constexpr int kBatchRows = 16;
+    const SDL_Surface* frame_;
+    int y0_, y1_;
+    bool last_;
+    size_t rowBytes_, room_ = 0, rawBytes_ = 0;
+    z_stream z_{};
+    bool started_ = false, ok_ = false;
+    uLong adler_ = 0;
+    std::unique_ptr<uint8_t[]> packed_, batch_;
 };
 
 void put32(uint8_t* at, uint32_t v) {
@@ -127,28 +148,27 @@ unsigned stripCount(int rows) {
 }
 
 bool encode(std::FILE* file, const SDL_Surface* frame) {
-    std::vector<Strip> strips(stripCount(frame->h));
-    const int n = static_cast<int>(strips.size());
+    const int n = static_cast<int>(stripCount(frame->h));
+    std::vector<std::unique_ptr<Strip>> strips;
     for (int i = 0; i < n; ++i) {
-        strips[static_cast<size_t>(i)].y0 = frame->h * i / n;
-        strips[static_cast<size_t>(i)].y1 = frame->h * (i + 1) / n;
+        strips.push_back(std::make_unique<Strip>(frame, frame->h * i / n, frame->h * (i + 1) / n, i == n - 1));
+        if (!strips.back()->start()) return false;
     }
-    strips.back().last = true;
     std::vector<std::thread> helpers;
     for (size_t i = 1; i < strips.size(); ++i) {
         try {
-            helpers.emplace_back([&strip = strips[i], frame] { strip.compress(frame); });
+            helpers.emplace_back([&strip = *strips[i]] { strip.compress(); });
         } catch (const std::system_error&) {
-            strips[i].compress(frame);  // no thread to be had: do it here
+            strips[i]->compress();  // no thread to be had: do it here
         }
     }
-    strips.front().compress(frame);
+    strips.front()->compress();
     for (std::thread& t : helpers) t.join();
 
     uLong adler = adler32(0, nullptr, 0);
-    for (const Strip& s : strips) {
-        if (!s.ok) return false;
-        adler = adler32_combine(adler, s.adler, static_cast<z_off_t>(s.rawBytes));
+    for (const auto& s : strips) {
+        if (!s->ok()) return false;
+        adler = adler32_combine(adler, s->adler(), static_cast<z_off_t>(s->rawBytes()));
     }
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     uint8_t header[13];
@@ -167,11 +187,11 @@ bool encode(std::FILE* file, const SDL_Surface* frame) {
     // One image-data chunk a strip: the stream's header before the first, its checksum
     // after the last.
     for (size_t i = 0; ok && i < strips.size(); ++i) {
-        const Strip& s = strips[i];
+        const Strip& s = *strips[i];
         ok = chunk(file, "IDAT",
                    {{kZlibHeader, i == 0 ? sizeof kZlibHeader : 0},
-                    {s.packed.data(), s.packed.size()},
-                    {checksum, s.last ? sizeof checksum : 0}});
+                    {s.packed(), s.packedBytes()},
+                    {checksum, s.last() ? sizeof checksum : 0}});
     }
     return ok && chunk(file, "IEND", {});
 }
