@@ -9,25 +9,21 @@
 // board glides on for as long as the case runs. A case whose game ends reports an error.
 // The drawn cases also time each frame on its own, for the median and the best frame.
 #include <SDL.h>
-#include <SDL_image.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <map>
 #include <memory>
 #include <string>
-#include <tuple>
-#include <unordered_map>
 #include <vector>
 
 #include "bench/bot.h"
+#include "bench/plain_floor.h"
+#include "bench/quad_recorder.h"
 #include "engine/director.h"
-#include "engine/files.h"
 #include "engine/renderer.h"
 #include "game/board.h"
 #include "render_scene.h"
-#include "text.h"
 
 namespace {
 
@@ -145,169 +141,50 @@ void BM_DrawAlertFrameLarge(benchmark::State& state) { drawAlertFrames(state, 14
 BENCHMARK(BM_DrawAlertFrameLarge)->Unit(benchmark::kMillisecond);
 
 // The floor: the same quads, drawn by a plain SDL program that prepares its images well.
-class FloorRenderer {
-public:
-    FloorRenderer() { frame_ = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGB888); }
-    ~FloorRenderer() {
-        for (auto& c : copies_) SDL_FreeSurface(c.second);
-        for (auto& i : images_) SDL_FreeSurface(i.second);
-        SDL_FreeSurface(frame_);
-    }
-    bool ok() const { return frame_ != nullptr; }
-
-    /// Makes the copies the quads need (outside the timed part, like a game's loading).
-    void prepare(const std::vector<eng::render::DrawItem>& items) {
-        for (const auto& item : items) (void)copyFor(item);
-    }
-
-    void draw(const std::vector<eng::render::DrawItem>& items) {
-        for (const auto& item : items) {
-            SDL_Rect at;
-            SDL_Surface* copy = copyFor(item, &at);
-            if (copy) SDL_BlitSurface(copy, nullptr, frame_, &at);
-        }
-    }
-
-    int skipped() const { return skipped_; }
-
-private:
-    using Key = std::tuple<const void*, unsigned, int, int, int, int, uint32_t>;
-
-    // The copy of item's source at its size, colour and opacity, cut to the part inside the
-    // frame; at (when given) is where it goes.
-    SDL_Surface* copyFor(const eng::render::DrawItem& item, SDL_Rect* at = nullptr) {
-        using eng::render::DrawKind;
-        if (!item.axisAligned || item.kind == DrawKind::Placeholder) {
-            ++skipped_;
-            return nullptr;
-        }
-        const SDL_Rect rect = eng::render::snappedRect(item);
-        const SDL_Rect whole{0, 0, kWidth, kHeight};
-        SDL_Rect shown;
-        if (!SDL_IntersectRect(&rect, &whole, &shown)) return nullptr;
-        if (at) *at = shown;
-        const bool text = item.kind == DrawKind::Text;
-        const void* source = text ? static_cast<const void*>(item.label) : static_cast<const void*>(item.file);
-        const unsigned revision = text ? item.label->revision() * 1024u + static_cast<unsigned>(item.textPixels) : 0;
-        const uint32_t colour = static_cast<uint32_t>(item.color.r) << 24 | static_cast<uint32_t>(item.color.g) << 16 |
-                                static_cast<uint32_t>(item.color.b) << 8 | item.opacity;
-        const Key key{source, revision, rect.w, rect.h, shown.x - rect.x, shown.y - rect.y, colour};
-        auto found = copies_.find(key);
-        if (found != copies_.end()) return found->second;
-        SDL_Surface* copy = make(item, rect, shown);
-        copies_.emplace(key, copy);
-        return copy;
-    }
-
-    SDL_Surface* make(const eng::render::DrawItem& item, const SDL_Rect& rect, const SDL_Rect& shown) {
-        SDL_Surface* image = nullptr;
-        bool ownImage = false;
-        if (item.kind == eng::render::DrawKind::Text) {
-            image = eng::text::renderWhite(item.label->getString(), item.label->getFontFile(), item.textPixels,
-                                           item.label->getHAlign());
-            ownImage = true;
-        } else {
-            image = imageOf(*item.file);
-        }
-        if (!image) return nullptr;
-        // The part of the image that shows, scaled to the part of the quad that shows.
-        const float fx = static_cast<float>(image->w) / static_cast<float>(rect.w);
-        const float fy = static_cast<float>(image->h) / static_cast<float>(rect.h);
-        SDL_Rect from{static_cast<int>(static_cast<float>(shown.x - rect.x) * fx),
-                      static_cast<int>(static_cast<float>(shown.y - rect.y) * fy),
-                      std::max(1, static_cast<int>(static_cast<float>(shown.w) * fx)),
-                      std::max(1, static_cast<int>(static_cast<float>(shown.h) * fy))};
-        SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, shown.w, shown.h, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (scaled) {
-            SDL_SetSurfaceBlendMode(image, SDL_BLENDMODE_NONE);
-            SDL_SetSurfaceColorMod(image, item.color.r, item.color.g, item.color.b);
-            SDL_BlitScaled(image, &from, scaled, nullptr);
-            SDL_SetSurfaceColorMod(image, 255, 255, 255);
-        }
-        const bool opaque = item.kind != eng::render::DrawKind::Text && isOpaque(image);
-        if (ownImage) SDL_FreeSurface(image);
-        if (!scaled) return nullptr;
-        if (!opaque) {
-            SDL_SetSurfaceBlendMode(scaled, SDL_BLENDMODE_BLEND);
-            SDL_SetSurfaceAlphaMod(scaled, item.opacity);
-            return scaled;
-        }
-        // Opaque pixels: the frame's own format, a plain copy unless the node is see-through.
-        SDL_Surface* plain = SDL_ConvertSurface(scaled, frame_->format, 0);
-        SDL_FreeSurface(scaled);
-        if (!plain) return nullptr;
-        SDL_SetSurfaceBlendMode(plain, item.opacity == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        SDL_SetSurfaceAlphaMod(plain, item.opacity);
-        return plain;
-    }
-
-    SDL_Surface* imageOf(const std::string& file) {
-        auto found = images_.find(file);
-        if (found != images_.end()) return found->second;
-        SDL_Surface* image = nullptr;
-        const std::string path = eng::FileUtils::instance().fullPathFor(file);
-        if (SDL_Surface* raw = path.empty() ? nullptr : IMG_Load(path.c_str())) {
-            image = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-            SDL_FreeSurface(raw);
-        }
-        images_.emplace(file, image);
-        return image;
-    }
-
-    static bool isOpaque(const SDL_Surface* s) {
-        for (int y = 0; y < s->h; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
-            for (int x = 0; x < s->w; ++x)
-                if ((row[x] >> 24) != 0xFF) return false;
-        }
-        return true;
-    }
-
-    SDL_Surface* frame_ = nullptr;
-    std::map<Key, SDL_Surface*> copies_;
-    std::unordered_map<std::string, SDL_Surface*> images_;
-    int skipped_ = 0;
-};
-
 void BM_DrawAlertFrameFloor(benchmark::State& state) {
     if (!bench::startBoard(kSeed, "deco_tile[7]", "Piano_Alert")) {
         state.SkipWithError("the Alert board did not start");
         return;
     }
-    FloorRenderer floor;
-    if (!floor.ok()) {
+    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGB888);
+    if (!frame) {
         state.SkipWithError("no frame surface");
         bench::shutDown();
         return;
     }
+    bench::PlainFloor floor;
+    bench::QuadRecorder recorder;
     std::vector<eng::render::DrawItem> items;
+    std::vector<bench::Quad> quads;
     auto collect = [&] {
         items.clear();
         eng::render::collectDrawItems(director().getRunningScene(), kWidth, kHeight, items);
-        floor.prepare(items);
+        quads = recorder.frame(items);
+        floor.prepare(recorder.sources(), quads, frame);
     };
     warmUp([&] {
         collect();
-        floor.draw(items);
+        floor.draw(quads, frame);
     });
     benchmark::IterationCount taps = 0;
-    size_t quads = 0;
+    size_t count = 0;
     FrameTimes times;
     for (auto _ : state) {
         state.PauseTiming();
         playFrame(taps);
         collect();
-        quads += items.size();
+        count += quads.size();
         state.ResumeTiming();
         times.start();
-        floor.draw(items);
+        floor.draw(quads, frame);
         times.stop();
     }
     if (!bench::boardRunning("Piano_Alert")) state.SkipWithError("the bot lost the game");
     state.counters["quads"] =
-        benchmark::Counter(static_cast<double>(quads), benchmark::Counter::kAvgIterations);
-    state.counters["skipped"] = floor.skipped();
+        benchmark::Counter(static_cast<double>(count), benchmark::Counter::kAvgIterations);
+    state.counters["skipped"] = recorder.skipped();
     times.report(state);
+    SDL_FreeSurface(frame);
     bench::shutDown();
 }
 BENCHMARK(BM_DrawAlertFrameFloor)->Unit(benchmark::kMillisecond);

@@ -23,10 +23,8 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #if __has_include(<valgrind/callgrind.h>)
@@ -39,20 +37,15 @@
 #define CALLGRIND_DUMP_STATS_AT(name) ((void)(name))
 #endif
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include "bench/bot.h"
+#include "bench/quad_recorder.h"
 #include "engine/audio.h"
 #include "engine/director.h"
-#include "engine/files.h"
-#include "engine/label.h"
 #include "engine/log.h"
 #include "engine/renderer.h"
 #include "engine/scene.h"
 #include "game/board.h"
 #include "host/builtin_host.h"
-#include "render_scene.h"
 
 namespace {
 
@@ -360,92 +353,28 @@ int runAudio() {
 
 // --- the quads of a played Alert game ---------------------------------------------------
 
-// The peer is handed what our renderer draws: every frame's upright quads in drawing order
-// (a source, the frame rectangle, colour and opacity), with each source once: an image file,
-// or a label's text, font and pixel size. The same seed and player as BM_DrawAlertFrame.
+// The peer is handed what our renderer draws: every frame's upright quads in drawing order,
+// each source once. The same seed and player as BM_DrawAlertFrame.
 int runAlertQuads(const char* path, int frameCount) {
     if (!bench::startBoard(7, "deco_tile[7]", "Piano_Alert")) return fail("the Alert board did not start");
-    struct Source {
-        std::string file, text, font;
-        int px = 0;
-        bool operator<(const Source& o) const {
-            return std::tie(file, text, font, px) < std::tie(o.file, o.text, o.font, o.px);
-        }
-    };
-    std::map<Source, int> index;
-    std::vector<Source> sources;
-    auto sourceOf = [&](const eng::render::DrawItem& item) {
-        Source s;
-        if (item.kind == eng::render::DrawKind::Text) {
-            s.text = item.label->getString();
-            s.font = eng::FileUtils::instance().fullPathFor(item.label->getFontFile());
-            s.px = item.textPixels;
-        } else {
-            s.file = eng::FileUtils::instance().fullPathFor(*item.file);
-        }
-        auto [at, added] = index.emplace(s, static_cast<int>(sources.size()));
-        if (added) sources.push_back(s);
-        return at->second;
-    };
-    rapidjson::StringBuffer text;
-    rapidjson::Writer<rapidjson::StringBuffer> out(text);
+    bench::QuadRecorder recorder;
+    bench::QuadRecord record;
+    record.width = 768;
+    record.height = 1024;
     std::vector<eng::render::DrawItem> items;
-    int skipped = 0;
-    out.StartObject();
-    out.Key("width");
-    out.Int(768);
-    out.Key("height");
-    out.Int(1024);
-    out.Key("frames");
-    out.StartArray();
     for (int f = 0; f < 60 + frameCount; ++f) {
         bench::tapBlackTile();
         director().stepFrame();
         if (f < 60) continue;  // the same warm-up as the drawn cases
         items.clear();
-        eng::render::collectDrawItems(director().getRunningScene(), 768, 1024, items);
-        out.StartArray();
-        for (const auto& item : items) {
-            if (!item.axisAligned || item.kind == eng::render::DrawKind::Placeholder) {
-                ++skipped;
-                continue;
-            }
-            const SDL_Rect r = eng::render::snappedRect(item);
-            out.StartArray();
-            for (int v : {sourceOf(item), r.x, r.y, r.w, r.h, int{item.color.r}, int{item.color.g},
-                          int{item.color.b}, int{item.opacity}})
-                out.Int(v);
-            out.EndArray();
-        }
-        out.EndArray();
+        eng::render::collectDrawItems(director().getRunningScene(), record.width, record.height, items);
+        record.frames.push_back(recorder.frame(items));
     }
-    out.EndArray();
-    out.Key("sources");
-    out.StartArray();
-    for (const Source& s : sources) {
-        out.StartObject();
-        if (s.file.empty()) {
-            out.Key("text");
-            out.String(s.text.c_str());
-            out.Key("font");
-            out.String(s.font.c_str());
-            out.Key("px");
-            out.Int(s.px);
-        } else {
-            out.Key("file");
-            out.String(s.file.c_str());
-        }
-        out.EndObject();
-    }
-    out.EndArray();
-    out.EndObject();
+    record.sources = recorder.sources();
     if (!bench::boardRunning("Piano_Alert")) return fail("the bot lost the game");
-    std::ofstream file(path, std::ios::binary);
-    file << text.GetString() << "\n";
-    file.close();
-    if (!file) return fail("cannot write the quads file");
+    if (!bench::writeQuads(path, record)) return fail("cannot write the quads file");
     std::printf("{\"ok\": true, \"frames\": %d, \"sources\": %zu, \"skipped\": %d}\n", frameCount,
-                sources.size(), skipped);
+                record.sources.size(), recorder.skipped());
     std::fflush(stdout);
     bench::shutDown();
     return 0;
