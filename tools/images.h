@@ -50,4 +50,6 @@ void drawCard2(Canvas&, const Fonts&);
 void drawCard3(Canvas&, const Fonts&);
 void drawCard4(Canvas&, const Fonts&);
 
+void drawAppIcon(Canvas&, const Fonts&);
+
 }  // namespace art

@@ -9,6 +9,7 @@
 #include <SDL_ttf.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace art {
@@ -43,6 +44,11 @@ const std::vector<ImageSpec>& allImages() {
         {"Game_2.png", 380, 380, drawCard2},
         {"Game_3.png", 380, 380, drawCard3},
         {"Game_4.png", 380, 380, drawCard4},
+        // The window's icon, the page's favicon and the installed web app's icons.
+        {"icons/quaverly-32.png", 32, 32, drawAppIcon},
+        {"icons/quaverly-192.png", 192, 192, drawAppIcon},
+        {"icons/quaverly-256.png", 256, 256, drawAppIcon},
+        {"icons/quaverly-512.png", 512, 512, drawAppIcon},
     };
     return images;
 }
@@ -69,6 +75,8 @@ int main(int argc, char** argv) {
         art::Canvas canvas(spec.width, spec.height);
         spec.draw(canvas, fonts);
         std::string path = outDir + "/" + spec.file;
+        std::error_code ignored;  // a folder that cannot be made shows as the write failing
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
         if (!canvas.savePng(path)) {
             std::fprintf(stderr, "IMAGES: cannot write %s: %s\n", path.c_str(), IMG_GetError());
             ++failures;

@@ -1,23 +1,29 @@
-// A frame is a PNG of plain RGB rows (no row filter) in one zlib stream at zlib's fastest
-// level. The general-purpose writers try every filter on every row and compress harder,
-// which costs a 768x1024 screenshot some 30 ms; this costs a few. The rows are compressed in
-// horizontal strips on several threads: each strip ends on a byte boundary (a sync flush),
-// so the strips' deflate data joins into one stream, and their checksums combine.
-#include "png_file.h"
-
+// Frames written as PNG files for the player (screenshots, the demo's pictures): encoded in
+// memory, then written beside the target and renamed into place, never over a file the game
+// reads and never into anything that is not a regular file.
+//
+// The encoding: plain RGB rows (no row filter) in one zlib stream at zlib's fastest level.
+// The general-purpose writers try every filter on every row and compress harder, which costs
+// a 768x1024 screenshot some 30 ms; this costs a few. The rows are compressed in horizontal
+// strips on several threads: each strip ends on a byte boundary (a sync flush), so the
+// strips' deflate data joins into one stream, and their checksums combine.
 #include <SDL.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <new>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "engine/file_io.h"
+#include "engine/log.h"
+#include "render_scene.h"
 
 namespace eng::render {
 namespace {
@@ -119,7 +125,7 @@ void put32(uint8_t* at, uint32_t v) {
 }
 
 // One chunk: length, type, the data (given in parts, written as one), CRC of type and data.
-bool chunk(std::FILE* file, const char* type, std::initializer_list<std::pair<const uint8_t*, size_t>> parts) {
+void chunk(std::string& png, const char* type, std::initializer_list<std::pair<const uint8_t*, size_t>> parts) {
     size_t length = 0;
     uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
     for (const auto& [data, size] : parts) {
@@ -130,9 +136,9 @@ bool chunk(std::FILE* file, const char* type, std::initializer_list<std::pair<co
     put32(head, static_cast<uint32_t>(length));
     std::memcpy(head + 4, type, 4);
     put32(tail, static_cast<uint32_t>(crc));
-    bool ok = std::fwrite(head, 1, 8, file) == 8;
-    for (const auto& [data, size] : parts) ok = ok && std::fwrite(data, 1, size, file) == size;
-    return ok && std::fwrite(tail, 1, 4, file) == 4;
+    png.append(reinterpret_cast<const char*>(head), 8);
+    for (const auto& [data, size] : parts) png.append(reinterpret_cast<const char*>(data), size);
+    png.append(reinterpret_cast<const char*>(tail), 4);
 }
 
 unsigned stripCount(int rows) {
@@ -147,7 +153,7 @@ unsigned stripCount(int rows) {
 #endif
 }
 
-bool encode(std::FILE* file, const SDL_Surface* frame) {
+bool encode(const SDL_Surface* frame, std::string& png) {
     const int n = static_cast<int>(stripCount(frame->h));
     std::vector<std::unique_ptr<Strip>> strips;
     for (int i = 0; i < n; ++i) {
@@ -182,23 +188,28 @@ bool encode(std::FILE* file, const SDL_Surface* frame) {
     static const uint8_t kZlibHeader[2] = {0x78, 0x01};  // 32 KiB window, fastest level
     uint8_t checksum[4];
     put32(checksum, static_cast<uint32_t>(adler));
-    bool ok = std::fwrite(kSignature, 1, sizeof kSignature, file) == sizeof kSignature &&
-              chunk(file, "IHDR", {{header, sizeof header}});
+    size_t packed = 0;
+    for (const auto& s : strips) packed += s->packedBytes() + 12;
+    png.reserve(sizeof kSignature + 25 + sizeof kZlibHeader + packed + sizeof checksum + 12);
+    png.append(reinterpret_cast<const char*>(kSignature), sizeof kSignature);
+    chunk(png, "IHDR", {{header, sizeof header}});
     // One image-data chunk a strip: the stream's header before the first, its checksum
     // after the last.
-    for (size_t i = 0; ok && i < strips.size(); ++i) {
+    for (size_t i = 0; i < strips.size(); ++i) {
         const Strip& s = *strips[i];
-        ok = chunk(file, "IDAT",
-                   {{kZlibHeader, i == 0 ? sizeof kZlibHeader : 0},
-                    {s.packed(), s.packedBytes()},
-                    {checksum, s.last() ? sizeof checksum : 0}});
+        chunk(png, "IDAT",
+              {{kZlibHeader, i == 0 ? sizeof kZlibHeader : 0},
+               {s.packed(), s.packedBytes()},
+               {checksum, s.last() ? sizeof checksum : 0}});
     }
-    return ok && chunk(file, "IEND", {});
+    chunk(png, "IEND", {});
+    return true;
 }
 
 }  // namespace
 
-bool writePng(SDL_Surface* frame, const std::string& path) {
+bool encodePng(SDL_Surface* frame, std::string& png) {
+    png.clear();
     if (!frame || frame->w <= 0 || frame->h <= 0) return false;
     SDL_Surface* plain = nullptr;
     if (!hasPlainChannels(frame->format)) {
@@ -207,13 +218,25 @@ bool writePng(SDL_Surface* frame, const std::string& path) {
         frame = plain;
     }
     if (SDL_MUSTLOCK(frame)) SDL_LockSurface(frame);
-    bool ok = false;
-    if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
-        ok = encode(file, frame);
-        ok = std::fclose(file) == 0 && ok;
-    }
+    const bool ok = encode(frame, png);
     if (SDL_MUSTLOCK(frame)) SDL_UnlockSurface(frame);
     SDL_FreeSurface(plain);
+    if (!ok) {
+        png.clear();
+        SDL_SetError("the compressor refused the rows");
+    }
+    return ok;
+}
+
+bool savePngFile(SDL_Surface* frame, const std::string& path) {
+    std::string why, png;
+    bool ok = io::mayWriteAt(path, why);
+    if (ok && !encodePng(frame, png)) {
+        why = std::string("cannot encode the picture: ") + SDL_GetError();
+        ok = false;
+    }
+    if (ok) ok = io::replaceFile(path, png, io::everydayMode(), false, why);
+    if (!ok) log("RENDER: cannot write '%s' (%s)", path.c_str(), why.c_str());
     return ok;
 }
 

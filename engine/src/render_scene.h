@@ -89,6 +89,12 @@ void collectDrawItems(const Node* root, int frameW, int frameH, std::vector<Draw
 /// Pixel bounds of an axis-aligned item, snapped so that neighbouring quads meet exactly.
 SDL_Rect snappedRect(const DrawItem& item);
 
+/// The frame (32-bit) as the bytes of a PNG file: the one place pixels become PNG bytes.
+bool encodePng(SDL_Surface* frame, std::string& png);
+/// Writes frame as a PNG at path (see file_io.h's mayWriteAt and replaceFile for where it
+/// may go and how); false and one log line when it cannot.
+bool savePngFile(SDL_Surface* frame, const std::string& path);
+
 /// Per-label resources, remade only when the label's revision or pixel size moves, and
 /// dropped when their label has not been drawn for a while.
 template <class Resource>

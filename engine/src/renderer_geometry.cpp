@@ -1,6 +1,10 @@
 // The accelerated back-end: every node is two textured triangles through an SDL_Renderer,
-// which handles any rotation or skew. The frame is drawn into a target texture so it can
-// still be read back for a screenshot after the window has been presented.
+// which handles any rotation or skew. A window is drawn on directly; only an off-screen
+// renderer draws into a target texture, which is what its savePng reads back. Screenshots
+// of a window's game come from the software renderer, so a window keeps no frame of its own:
+// switching to and from a target every frame costs more than the frame (WebGL checks the
+// framebuffer's status at each switch).
+#include <SDL_image.h>
 
 #include <algorithm>
 #include <unordered_map>
@@ -8,7 +12,6 @@
 #include "engine/log.h"
 #include "engine/renderer.h"
 #include "engine/scene.h"
-#include "png_file.h"
 #include "render_scene.h"
 #include "text.h"
 
@@ -36,18 +39,15 @@ public:
         if (!r_) return;
         ++frameCount_;
         if (window_) SDL_GetRendererOutputSize(r_, &w_, &h_);
-        bool toTexture = canTarget_ && ensureFrameTexture();
-        SDL_SetRenderTarget(r_, toTexture ? frame_ : nullptr);
+        const bool toTexture = !window_ && canTarget_ && ensureFrameTexture();
+        if (toTexture) SDL_SetRenderTarget(r_, frame_);
         SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
         SDL_RenderClear(r_);
         items_.clear();
         collectDrawItems(scene, w_, h_, items_);
         collectDrawItems(overlay, w_, h_, items_);
         for (const DrawItem& item : items_) drawItem(item);
-        if (toTexture) {
-            SDL_SetRenderTarget(r_, nullptr);
-            if (window_) SDL_RenderCopy(r_, frame_, nullptr, nullptr);
-        }
+        if (toTexture) SDL_SetRenderTarget(r_, nullptr);
         if (window_) SDL_RenderPresent(r_);
         else SDL_RenderFlush(r_);
         if (frameCount_ % kSweepEvery == 0) sweep();
@@ -55,8 +55,12 @@ public:
     }
 
     bool savePng(const std::string& path) override {
-        bool ok = false;
-        if (r_ && (frame_ || !window_)) {
+        bool ok = false, read = false;
+        if (window_) {
+            log("RENDER: a window keeps no frame to write to '%s'", path.c_str());
+            return false;
+        }
+        if (r_) {
             if (frame_) SDL_SetRenderTarget(r_, frame_);
             SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w_, h_, 32, SDL_PIXELFORMAT_ARGB8888);
             if (shot && SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0) {
@@ -65,12 +69,13 @@ public:
                     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(shot->pixels) + y * shot->pitch);
                     for (int x = 0; x < shot->w; ++x) row[x] |= 0xFF000000u;
                 }
-                ok = writePng(shot, path);
+                read = true;
+                ok = savePngFile(shot, path);  // logs its own failure
             }
             SDL_FreeSurface(shot);
             if (frame_) SDL_SetRenderTarget(r_, nullptr);
         }
-        if (!ok) log("RENDER: cannot write '%s'", path.c_str());
+        if (!read) log("RENDER: cannot write '%s' (the frame cannot be read back)", path.c_str());
         return ok;
     }
 

@@ -13,6 +13,7 @@
 #include "engine/menu.h"
 #include "engine/scene.h"
 #include "engine/sprite.h"
+#include "image_file.h"
 #include "render_scene.h"
 
 namespace eng::render {
@@ -53,7 +54,18 @@ bool allOpaque(const SDL_Surface* s) {
 }
 
 SDL_Surface* decodeFile(const std::string& path) {
-    SDL_Surface* raw = IMG_Load(path.c_str());
+    // The size is checked in the very file that is then decoded: one swapped in between
+    // cannot bring a picture of 65535 x 65535 pixels past the limit.
+    Size size;
+    std::string why;
+    std::FILE* f = image::openPng(path, size, why);
+    if (!f) return nullptr;
+    SDL_RWops* rw = SDL_RWFromFP(f, SDL_TRUE);
+    if (!rw) {
+        std::fclose(f);
+        return nullptr;
+    }
+    SDL_Surface* raw = IMG_LoadTyped_RW(rw, 1, "PNG");
     if (!raw) return nullptr;
     SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(raw);
@@ -90,8 +102,8 @@ void emit(const Node* node, const Affine& m, int frameW, int frameH, std::vector
         item.kind = DrawKind::Text;
         item.label = label;
         // Text is made at the size it shows, so it stays sharp on any frame.
-        float scale = std::sqrt(m.c * m.c + m.d * m.d);
-        item.textPixels = std::clamp(static_cast<int>(std::lround(label->getFontSize() * scale)), 1, 1024);
+        const float px = label->getFontSize() * std::sqrt(m.c * m.c + m.d * m.d);
+        item.textPixels = px >= 1 ? static_cast<int>(std::lround(std::min(px, 1024.0f))) : 1;
     } else {
         return;  // scenes, layers and menus draw nothing themselves
     }
@@ -223,11 +235,22 @@ void collectDrawItems(const Node* root, int frameW, int frameH, std::vector<Draw
     visit(root, toFrame, frameW, frameH, out);
 }
 
+namespace {
+// A pixel edge from a coordinate that may lie anywhere (a node scaled a billion times):
+// far past the frame is as good as far enough, and keeps a difference of two edges, and
+// the sums a blit makes of them, inside an int.
+int snapEdge(float v) {
+    constexpr double kFar = 1 << 28;
+    const double d = std::isnan(v) ? 0.0 : std::clamp(static_cast<double>(v), -kFar, kFar);
+    return static_cast<int>(std::lround(d));
+}
+}  // namespace
+
 SDL_Rect snappedRect(const DrawItem& item) {
-    const int left = static_cast<int>(std::lround(item.corner[0].x));
-    const int top = static_cast<int>(std::lround(item.corner[0].y));
-    const int right = static_cast<int>(std::lround(item.corner[2].x));
-    const int bottom = static_cast<int>(std::lround(item.corner[2].y));
+    const int left = snapEdge(item.corner[0].x);
+    const int top = snapEdge(item.corner[0].y);
+    const int right = snapEdge(item.corner[2].x);
+    const int bottom = snapEdge(item.corner[2].y);
     return {left, top, right - left, bottom - top};
 }
 

@@ -15,7 +15,6 @@
 #include "engine/log.h"
 #include "engine/renderer.h"
 #include "engine/scene.h"
-#include "png_file.h"
 #include "render_scene.h"
 #include "text.h"
 
@@ -338,11 +337,11 @@ public:
     }
 
     bool savePng(const std::string& path) override {
-        if (!target_ || !render::writePng(target_, path)) {
-            log("RENDER: cannot write '%s'", path.c_str());
+        if (!target_) {
+            log("RENDER: cannot write '%s' (no frame)", path.c_str());
             return false;
         }
-        return true;
+        return render::savePngFile(target_, path);
     }
 
     int width() const override { return target_ ? target_->w : 0; }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/file_io.h"
 #include "engine/files.h"
 #include "engine/log.h"
 
@@ -116,6 +117,7 @@ private:
         if (found == fonts_.end()) {
             OpenFont f;
             f.font = TTF_OpenFont(path.c_str(), px);  // a failure is remembered too
+            if (f.font) io::noteOpened(path);
             f.px = px;
             found = fonts_.emplace(path, f).first;
         }
@@ -429,6 +431,11 @@ SDL_Surface* renderWhite(const std::string& text, const std::string& fontFile, i
     if (!layoutText(text, fontFile, std::max(1, pixelSize), layout) || layout.width <= 0 ||
         layout.height <= 0)
         return nullptr;
+    if (layout.width > kMaxSurfaceSide || layout.height > kMaxSurfaceSide ||
+        static_cast<long long>(layout.width) * layout.height > kMaxSurfacePixels) {
+        log("TEXT: a text of %dx%d pixels is too large to draw", layout.width, layout.height);
+        return nullptr;
+    }
     SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, layout.width, layout.height, 32,
                                                          SDL_PIXELFORMAT_ARGB8888);
     if (!target) return nullptr;

@@ -17,8 +17,13 @@ namespace eng::text {
 /// of all lines, each as tall as the tallest line skip of the fonts it uses).
 Size measurePixels(const std::string& text, const std::string& fontFile, int pixelSize);
 
+/// The largest text surface drawn (64 MB): beyond it a text is not drawn (one log line).
+constexpr int kMaxSurfaceSide = 16384;
+constexpr long long kMaxSurfacePixels = 4096LL * 4096LL;
+
 /// Text drawn in white on a transparent 32-bit ARGB surface of measurePixels' size, each
-/// line aligned by align. The caller frees it. nullptr for empty text or when no font opens.
+/// line aligned by align. The caller frees it. nullptr for empty text, when no font opens
+/// or when the surface would be larger than the limits above.
 SDL_Surface* renderWhite(const std::string& text, const std::string& fontFile, int pixelSize,
                          TextHAlign align);
 

@@ -90,17 +90,19 @@ protected:
         dir_ = fs::temp_directory_path() /
                ("quaverly_render_" + std::to_string(getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-        writeImage(dir_ / "white.png", 8, 8, [](int, int) { return 0xFFFFFFFFu; });
+        // Pictures are written beside the assets, not over them (the game refuses that).
+        assets_ = dir_ / "assets";
+        fs::create_directories(assets_);
+        writeImage(assets_ / "white.png", 8, 8, [](int, int) { return 0xFFFFFFFFu; });
         // A white disc on transparency: exercises per-pixel alpha.
-        writeImage(dir_ / "disc.png", 32, 32, [](int x, int y) {
+        writeImage(assets_ / "disc.png", 32, 32, [](int x, int y) {
             float dx = x - 15.5f, dy = y - 15.5f;
             return dx * dx + dy * dy < 15.0f * 15.0f ? 0xFFFFFFFFu : 0x00FFFFFFu;
         });
         // Opaque, red on its left half and blue on its right: not one plain colour.
-        writeImage(dir_ / "halves.png", 64, 8, [](int x, int) { return x < 32 ? 0xFFFF0000u : 0xFF0000FFu; });
+        writeImage(assets_ / "halves.png", 64, 8, [](int x, int) { return x < 32 ? 0xFFFF0000u : 0xFF0000FFu; });
         eng::Director::instance().reset();
-        eng::FileUtils::instance().setAssetRoot(dir_.string());
+        eng::FileUtils::instance().setAssetRoot(assets_.string());
         eng::setLogSink([this](const std::string& line) { logs_.push_back(line); });
     }
 
@@ -155,7 +157,7 @@ protected:
         return v;
     }
 
-    fs::path dir_;
+    fs::path dir_, assets_;
     std::vector<std::string> logs_;
 };
 
@@ -351,7 +353,8 @@ TEST_F(RendererTest, UnreadableImageShowsTheCheckerAndNoPictureFileIsAFailure) {
     expectNear(probe(loadPng(dir_ / "empty.png").get(), 20, 20), {0, 0, 0}, 0);
     logs_.clear();
     EXPECT_FALSE(software->savePng(bad));
-    EXPECT_EQ(logs_, std::vector<std::string>{"RENDER: cannot write '" + bad + "'"});
+    ASSERT_EQ(logs_.size(), 1u);
+    EXPECT_EQ(logs_[0].rfind("RENDER: cannot write '" + bad + "' (", 0), 0u) << logs_[0];
 }
 
 TEST_F(RendererTest, LabelPictureFollowsItsText) {
@@ -378,6 +381,47 @@ TEST_F(RendererTest, LabelPictureFollowsItsText) {
     EXPECT_EQ(strokesOnRow(), 1);
     label->setString("IIII");
     EXPECT_EQ(strokesOnRow(), 4);
+}
+
+TEST_F(RendererTest, QuadsScaledFarPastTheFrameStillCoverItExactly) {
+    // Corners past 2^31 pixels, and past what a 64-bit integer holds: the frame is red
+    // edge to edge, and only a window of the quad is ever made.
+    for (float scale : {3e8f, 1e20f}) {
+        SCOPED_TRACE(scale);
+        auto scene = whiteScene();
+        addSprite(scene.get(), "white.png", {384, 512}, scale, eng::colors::kRed);
+        auto software = eng::Renderer::createSoftware(kW, kH);
+        software->draw(scene.get());
+        ASSERT_TRUE(software->savePng((dir_ / "huge.png").string()));
+        auto p = loadPng(dir_ / "huge.png");
+        ASSERT_TRUE(p);
+        for (const auto& at : {eng::Vec2{1, 1}, eng::Vec2{384, 512}, eng::Vec2{767, 1023}})
+            expectNear(probe(p.get(), at.x, at.y), {255, 0, 0}, 0);
+    }
+}
+
+TEST_F(RendererTest, ATextTooLargeToDrawIsLeftOutOnce) {
+    auto scene = whiteScene();
+    // Some 80,000 pixels wide at its size on this frame.
+    auto* label = scene->addChild(
+        eng::Label::create(std::string(eng::Label::kMaxTextBytes, 'W'), kFont, 200));
+    label->setPosition(384, 512);
+    label->setColor(eng::colors::kBlack);
+    auto software = eng::Renderer::createSoftware(kW, kH);
+    for (int frame = 0; frame < 3; ++frame) software->draw(scene.get());
+    ASSERT_TRUE(software->savePng((dir_ / "wide.png").string()));
+    expectNear(probe(loadPng(dir_ / "wide.png").get(), 384, 512), {255, 255, 255}, 0);
+    int lines = 0;
+    for (const std::string& line : logs_) lines += line.rfind("TEXT: a text of ", 0) == 0;
+    EXPECT_EQ(lines, 1);
+    // Shorter, it draws again.
+    label->setString("WW");
+    software->draw(scene.get());
+    ASSERT_TRUE(software->savePng((dir_ / "wide.png").string()));
+    auto p = loadPng(dir_ / "wide.png");
+    int dark = 0;
+    for (int x = 0; x < kW; ++x) dark += pixelAt(p.get(), x, 256).r < 100;
+    EXPECT_GT(dark, 5);
 }
 
 // ---- text -------------------------------------------------------------------------------

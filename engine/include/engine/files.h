@@ -1,6 +1,7 @@
 // Asset files found by bare name through a search path (the asset folder first).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,7 +11,8 @@ namespace eng {
 class FileUtils {
 public:
     static FileUtils& instance();
-    /// Sets the asset folder (made absolute) and clears extra search paths.
+    /// Sets the asset folder (made absolute) and clears extra search paths. Asset folders
+    /// are never written into (see file_io.h).
     void setAssetRoot(const std::string& dir);
     const std::string& assetRoot() const { return root_; }
     void addSearchPath(const std::string& dir);
@@ -18,8 +20,12 @@ public:
     /// Names are asset-relative: absolute names and ".." segments are refused.
     std::string fullPathFor(const std::string& name) const;
     bool exists(const std::string& name) const { return !fullPathFor(name).empty(); }
-    /// Whole file as bytes; nullopt when missing or unreadable.
-    std::optional<std::string> readText(const std::string& name) const;
+    /// Whole file as bytes; nullopt when missing, unreadable, not a regular file or larger
+    /// than maxBytes (that last with one log line).
+    std::optional<std::string> readText(const std::string& name,
+                                        std::size_t maxBytes = kMaxTextBytes) const;
+    /// Far beyond any text file the game ships.
+    static constexpr std::size_t kMaxTextBytes = 1u << 20;
 
 private:
     FileUtils() = default;

@@ -2,6 +2,7 @@
 // drawn text (multi-line on line feeds), measured with the same fonts the renderer uses.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,10 @@ enum class TextVAlign { Top, Center, Bottom };
 
 class Label : public Node {
 public:
+    /// Longer texts are cut there, at a character's start: no caption comes near it, and
+    /// laying out a text costs more than its length (a tampered language file).
+    static constexpr std::size_t kMaxTextBytes = 1024;
+
     static std::unique_ptr<Label> create(const std::string& text, const std::string& fontFile,
                                          float fontSize, TextHAlign h = TextHAlign::Center,
                                          TextVAlign v = TextVAlign::Top);

@@ -2,7 +2,7 @@
 // (children with z < 0, the node, children with z >= 0; z, then arrival), tinted by its
 // colour and blended by its own opacity. Two back-ends draw the same picture: a software
 // one into an off-screen surface (headless, screenshots) and SDL's accelerated renderer for
-// a window.
+// a window (drawn on directly).
 #pragma once
 
 #include <cstddef>
@@ -32,7 +32,8 @@ public:
     /// Draws scene, then overlay over it: a tree the runner keeps outside the scene (the
     /// desktop window's host notices), in design points like the scene. overlay may be null.
     virtual void drawWithOverlay(const Scene* scene, const Node* overlay) = 0;
-    /// Writes the last drawn frame as a PNG. Returns false (and logs) when it cannot.
+    /// Writes the last drawn frame as a PNG. Returns false (and logs) when it cannot; a
+    /// window's renderer draws straight onto the window and keeps no frame, so it never can.
     virtual bool savePng(const std::string& path) = 0;
     virtual int width() const = 0;
     virtual int height() const = 0;

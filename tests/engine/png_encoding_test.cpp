@@ -1,19 +1,15 @@
-// Frames written as PNG files read back pixel for pixel, whatever the surface's layout.
+// Frames encoded as PNG read back pixel for pixel, whatever the surface's layout.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 
-#include "png_file.h"
+#include "render_scene.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 using SurfacePtr = std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)>;
 
@@ -32,8 +28,8 @@ SurfacePtr pattern(int w, int h, uint32_t format) {
     return {SDL_ConvertSurfaceFormat(s.get(), format, 0), SDL_FreeSurface};
 }
 
-SurfacePtr readBack(const fs::path& path) {
-    SDL_Surface* raw = IMG_Load(path.string().c_str());
+SurfacePtr readBack(const std::string& png) {
+    SDL_Surface* raw = IMG_Load_RW(SDL_RWFromConstMem(png.data(), static_cast<int>(png.size())), 1);
     SDL_Surface* s = raw ? SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
     SDL_FreeSurface(raw);
     return {s, SDL_FreeSurface};
@@ -51,20 +47,7 @@ int differingPixels(SDL_Surface* want, SDL_Surface* got) {
     return differ;
 }
 
-class PngFileTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("quaverly_png_" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    fs::path dir_;
-};
-
-TEST_F(PngFileTest, EveryLayoutReadsBackPixelForPixel) {
+TEST(PngEncodingTest, EveryLayoutReadsBackPixelForPixel) {
     struct Case {
         const char* name;
         int w, h;
@@ -86,9 +69,9 @@ TEST_F(PngFileTest, EveryLayoutReadsBackPixelForPixel) {
         SCOPED_TRACE(c.name);
         SurfacePtr frame = pattern(c.w, c.h, c.format);
         ASSERT_TRUE(frame);
-        const fs::path file = dir_ / "frame.png";
-        ASSERT_TRUE(eng::render::writePng(frame.get(), file.string()));
-        SurfacePtr back = readBack(file);
+        std::string png;
+        ASSERT_TRUE(eng::render::encodePng(frame.get(), png));
+        SurfacePtr back = readBack(png);
         ASSERT_TRUE(back) << IMG_GetError();
         ASSERT_EQ(back->w, c.w);
         ASSERT_EQ(back->h, c.h);
@@ -96,15 +79,10 @@ TEST_F(PngFileTest, EveryLayoutReadsBackPixelForPixel) {
     }
 }
 
-TEST_F(PngFileTest, WhatCannotBeWrittenIsRefused) {
-    SurfacePtr frame = pattern(8, 8, SDL_PIXELFORMAT_RGB888);
-    EXPECT_FALSE(eng::render::writePng(frame.get(), (dir_ / "no-such-folder" / "f.png").string()));
-    EXPECT_FALSE(eng::render::writePng(frame.get(), dir_.string()));  // a folder
-    EXPECT_FALSE(eng::render::writePng(nullptr, (dir_ / "null.png").string()));
-    EXPECT_FALSE(fs::exists(dir_ / "null.png"));
-    if (fs::exists("/dev/full")) {  // a disk that is full
-        EXPECT_FALSE(eng::render::writePng(frame.get(), "/dev/full"));
-    }
+TEST(PngEncodingTest, NoFrameGivesNoBytes) {
+    std::string png = "left over";
+    EXPECT_FALSE(eng::render::encodePng(nullptr, png));
+    EXPECT_TRUE(png.empty());
 }
 
 }  // namespace
