@@ -16,6 +16,11 @@ public:
     /// The time until now does not count (the game was in the background, or its clock is
     /// driven by hand).
     void hold(double now) { last_ = now; }
+    /// As hold, and the part of a step already due is dropped too (back from hiding).
+    void restart(double now) {
+        last_ = now;
+        pending_ = 0;
+    }
 
 private:
     double last_;

@@ -34,13 +34,19 @@ TEST(FrameClockTest, RunsTheStepsRealTimeCallsForAndSkipsAStall) {
     }
 }
 
-TEST(FrameClockTest, HeldTimeDoesNotCount) {
+TEST(FrameClockTest, HeldTimeDoesNotCountAndARestartDropsThePartDue) {
     FrameClock clock(0);
     EXPECT_EQ(clock.stepsDue(0.125, kInterval), 0);
     clock.hold(100);  // a long while in the background
     EXPECT_EQ(clock.stepsDue(100.125, kInterval), 1);  // the half before the hold still counts
     EXPECT_EQ(clock.stepsDue(100.25, kInterval), 0);
     EXPECT_EQ(clock.stepsDue(100.375, kInterval), 1);
+
+    FrameClock back(0);
+    EXPECT_EQ(back.stepsDue(0.125, kInterval), 0);
+    back.restart(100);
+    EXPECT_EQ(back.stepsDue(100.125, kInterval), 0);  // the half before is gone
+    EXPECT_EQ(back.stepsDue(100.25, kInterval), 1);
 }
 
 }  // namespace

@@ -171,8 +171,7 @@ EMSCRIPTEN_KEEPALIVE void quaverly_visibility(int hidden) {
     bool quit = false;
     page->session->answer(page->background ? R"({"cmd":"background"})" : R"({"cmd":"foreground"})", quit);
     // Time spent hidden is not played back on return.
-    page->pending = 0;
-    page->clock.hold(secondsNow());
+    page->clock.restart(secondsNow());
     persistIfFlushed();
 }
 
