@@ -2,7 +2,7 @@
 // mode's row of the table.
 #include "game/piano_alert.h"
 
-#include "engine/director.h"
+#include "app/window_fit.h"
 #include "engine/random.h"
 
 std::unique_ptr<eng::Scene> Piano_Alert::createScene() {
@@ -10,8 +10,8 @@ std::unique_ptr<eng::Scene> Piano_Alert::createScene() {
 }
 
 void Piano_Alert::addUnderlay() {
-    eng::Size win = eng::Director::instance().getWinSize();
-    float fx = win.width / 768, fy = win.height / 1024;
+    const eng::Vec2 f = fit::windowFactors();
+    const float fx = f.x, fy = f.y;
     auto backdrop = eng::Sprite::create("White_tile.png");
     backdrop->setName("board_backdrop");
     backdrop->setScaleX(fx * 10);

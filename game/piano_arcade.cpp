@@ -5,6 +5,7 @@
 
 #include "engine/action.h"
 #include "engine/input.h"
+#include "i18n/language_keys.h"
 
 namespace {
 /// One tick: the move of one row and the tick's period. Never changes during a game.
@@ -13,7 +14,6 @@ constexpr float kStep = 0.37f;
 constexpr float kInputPauseAfterMiss = 1.0f;
 /// The board steps back up one row this fast when a black tile was missed.
 constexpr float kStepBackDuration = 0.2f;
-constexpr const char* kMissedKey = "Don't let any black \n tile left untapped";
 /// Marks the tick's glide moves, so that a miss can stop them and leave every other move.
 constexpr int kGlideMove = 330;
 }  // namespace
@@ -89,7 +89,7 @@ void Piano_Arcade::missedTile(int index) {
         tile[k]->runAction(eng::act::moveTo(kStepBackDuration, {p.x, p.y + board::kRowStep}));
     }
     tile[index]->setColor(rules().missedColor);
-    setStatus(kMissedKey);
+    setStatus(textkey::kArcadeIntro);  // a miss repeats the rule it broke
     full_ad(1.0f);
     schedulePopup(rules().popupDelayAfterEnd, false);
 }
