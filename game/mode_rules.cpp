@@ -102,30 +102,26 @@ constexpr ModeRules timed() {
     return r;
 }
 
-// Checks on the whole table, made while it compiles: every row must satisfy them.
-constexpr bool everyRow(const ModeRules (&rows)[5], bool (*holds)(const ModeRules&)) {
-    for (const ModeRules& r : rows)
-        if (!holds(r)) return false;
-    return true;
-}
-
 }  // namespace
 
 constexpr ModeRules kModeRules[5] = {classic(), classicPicture(), arcade(), alert(), timed()};
 
-static_assert(everyRow(kModeRules,
-                       [](const ModeRules& r) {
-                           return r.rows > 0 && 4 * r.rows <= PianoBoard::kMaxTiles;
-                       }),
-              "every row's tiles fit the board's tile array");
-static_assert(everyRow(kModeRules,
-                       [](const ModeRules& r) { return r.levelTarget && r.replayTarget; }),
-              "every board can leave for its level screen and start again");
+namespace {
+constexpr bool everyRowFitsTheBoard() {
+    for (const ModeRules& r : kModeRules)
+        if (r.rows <= 0 || 4 * r.rows > PianoBoard::kMaxTiles) return false;
+    return true;
+}
+}  // namespace
+static_assert(everyRowFitsTheBoard(), "every row's tiles fit the board's tile array");
 
 const ModeRules& modeRules(ModeId id) {
     const int row = static_cast<int>(id);
     ENG_ASSERT(row >= 0 && row < 5 && "a mode id names a row of the table");
-    return kModeRules[row];
+    const ModeRules& r = kModeRules[row];
+    // Not a static_assert: some compilers will not compare a function's address at compile time.
+    ENG_ASSERT(r.levelTarget && r.replayTarget && "every board can leave and start again");
+    return r;
 }
 
 std::unique_ptr<eng::Scene> nav::gameScreen(ModeId mode) { return modeRules(mode).replayTarget(); }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/action.h"
+#include "engine/assert.h"
 #include "engine/input.h"
 #include "i18n/language_keys.h"
 
@@ -46,7 +47,6 @@ void Piano_Arcade::scroll(float dt) {
     tile_touched = true;  // one refill per tick
     bool gliding = true;
     for (int i = 1; i <= tileCount(); ++i) {
-        if (!tile[i]) continue;
         // Both tests read y from before this tick's move has had any effect.
         eng::Vec2 p = tile[i]->getPosition();
         if (gliding) {
@@ -71,7 +71,7 @@ void Piano_Arcade::scroll(float dt) {
     }
     // Refilled black tiles become missable only now, once their own row has wrapped.
     for (int i = 1; i <= tileCount(); ++i) {
-        if (tile[i] && tile[i]->getTag() == kFreshBlackTag) tile[i]->setTag(board::kMissableTag);
+        if (tile[i]->getTag() == kFreshBlackTag) tile[i]->setTag(board::kMissableTag);
     }
 }
 
@@ -80,7 +80,6 @@ void Piano_Arcade::missedTile(int index) {
     scheduleOnce(&PianoBoard::set_touch_enable, kInputPauseAfterMiss);
     unschedule(&Piano_Arcade::scroll);
     for (int k = 1; k <= tileCount(); ++k) {
-        if (!tile[k]) continue;
         // The glide stops with its moves: otherwise the move back only cancels the tick's
         // move down and the missed tile stays below the edge, out of the player's sight.
         // A wrapped tile keeps its jump to the top and comes back one row above it.
@@ -97,9 +96,10 @@ void Piano_Arcade::missedTile(int index) {
 void Piano_Arcade::onBlackHit() {
     playNote();
     score += 1.0f;
-    if (start_label) start_label->setVisible(false);
+    start_label->setVisible(false);
     score_label->setString(resultText());
     // Still opacity 254: a grey tile can be tapped again and scores again.
+    ENG_ASSERT(hit_index > 0 && "a black hit is a touch on a tile");
     tile[hit_index]->setTag(board::kTappedTag);
     tile[hit_index]->setColor(board::kTappedGrey);
 }
