@@ -6,14 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "engine/action_list.h"
 #include "engine/input.h"
 #include "engine/scheduler.h"
 #include "engine/types.h"
 
 namespace eng {
 
-class Action;
-class Node;
 class Scene;
 
 enum class ResolutionPolicy { ExactFit };
@@ -41,24 +40,6 @@ private:
     Size frame_{768, 1024};
     Size design_{768, 1024};
     Color3B clear_ = colors::kBlack;
-};
-
-/// Actions run on nodes, stepped once per frame in the order they were started.
-class ActionList {
-public:
-    ActionList();
-    ~ActionList();
-    Action* add(Node* target, std::unique_ptr<Action> a);
-    void removeAll(Node* target);
-    /// Removes target's actions whose tag is tag.
-    void removeTagged(Node* target, int tag);
-    std::size_t count(const Node* target) const;
-    std::size_t size() const;
-    void update(float dt);
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
 };
 
 class Director {
