@@ -24,7 +24,7 @@ ActionList::ActionList() : impl_(std::make_unique<Impl>()) {}
 ActionList::~ActionList() = default;
 
 Action* ActionList::add(Node* target, std::unique_ptr<Action> a) {
-    ENG_ASSERT(a && "Node::runAction drops a null action before it gets here");
+    ENG_ASSERT(a && "Node::runAction is given an action");
     auto r = std::make_unique<RunningAction>();
     r->target = target;
     r->action = std::move(a);

@@ -1,6 +1,7 @@
 // The director: scene swaps, the frame step and point conversion.
 #include "engine/director.h"
 
+#include "engine/assert.h"
 #include "engine/log.h"
 #include "engine/node.h"
 #include "engine/scene.h"
@@ -43,10 +44,11 @@ void Director::reset() {
 }
 
 void Director::setView(std::unique_ptr<View> v) {
-    if (v) view_ = std::move(v);
+    ENG_ASSERT(v && "the platform and the application make a view before they set it");
+    view_ = std::move(v);
 }
 
-Size Director::getWinSize() const { return view_ ? view_->getDesignSize() : Size{768, 1024}; }
+Size Director::getWinSize() const { return view_ ? view_->getDesignSize() : Size{}; }
 
 void Director::runWithScene(std::unique_ptr<Scene> s) { replaceScene(std::move(s)); }
 

@@ -144,11 +144,11 @@ bool EventDispatcher::dispatchTouch(TouchPhase phase, Vec2 viewPoint) {
 
 bool EventDispatcher::dispatchKey(KeyCode code, bool pressed) {
     if (!impl_->enabled || leavingScreen()) return false;
+    if (pressed) return true;  // a key acts when it is let go, as the back key does
     for (const auto& r : inDrawingOrder(impl_->keys)) {
         if (!impl_->enabled) break;
         if (r->dead) continue;
-        const auto& fn = pressed ? r->listener.onPressed : r->listener.onReleased;
-        if (fn) fn(code);
+        if (r->listener.onReleased) r->listener.onReleased(code);
     }
     return true;
 }

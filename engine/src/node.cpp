@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/assert.h"
 #include "engine/director.h"
 
 namespace eng {
@@ -75,7 +76,7 @@ Vec2 Node::convertToWorldSpace(Vec2 nodePoint) const {
 }
 
 Action* Node::runAction(std::unique_ptr<Action> a) {
-    if (!a) return nullptr;
+    ENG_ASSERT(a && "actions come from the act:: factories, which never return null");
     a->start(this);
     return Director::instance().actions().add(this, std::move(a));
 }

@@ -283,7 +283,8 @@ const Image& placeholderImage() {
 
 void collectDrawItems(const Node* root, int frameW, int frameH, std::vector<DrawItem>& out) {
     if (!root) return;
-    Size design{768, 1024};
+    // Without a view the frame shows design points unscaled.
+    Size design(static_cast<float>(frameW), static_cast<float>(frameH));
     if (const View* view = Director::instance().getView()) design = view->getDesignSize();
     // Design points (y up) to frame pixels (y down), each axis stretched on its own.
     Affine toFrame;
