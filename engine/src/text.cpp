@@ -18,6 +18,7 @@
 #include "engine/file_io.h"
 #include "engine/files.h"
 #include "engine/log.h"
+#include "engine/utf8.h"
 
 namespace eng::text {
 namespace {
@@ -198,49 +199,6 @@ bool bindsToPrevious(uint32_t cp) {
     return inRange(cp, 0x200B, 0x200F) || inRange(cp, 0x0300, 0x036F) || cp == 0xFE0F;
 }
 
-std::vector<uint32_t> decodeUtf8(const std::string& s) {
-    std::vector<uint32_t> out;
-    out.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        uint32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
-        bool ok = extra >= 0 && i + static_cast<size_t>(extra) < s.size();
-        for (int k = 1; ok && k <= extra; ++k) {
-            auto cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-            if ((cc >> 6) != 2) ok = false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (!ok || cp > 0x10FFFF || inRange(cp, 0xD800, 0xDFFF)) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += static_cast<size_t>(extra) + 1;
-    }
-    return out;
-}
-
-void appendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // ---- layout -----------------------------------------------------------------------------
 
 struct Run {
@@ -349,7 +307,7 @@ void reorderRuns(std::vector<Run>& runs) {
 
 Line layoutLine(const std::string& textLine, TTF_Font* primary, const Fallbacks& fallbacks) {
     Line line;
-    std::vector<uint32_t> cps = decodeUtf8(textLine);
+    std::vector<uint32_t> cps = utf8::decode(textLine);
     std::vector<CharClass> cls;
     cls.reserve(cps.size());
     for (uint32_t cp : cps) cls.push_back(classify(cp));
@@ -378,7 +336,7 @@ Line layoutLine(const std::string& textLine, TTF_Font* primary, const Fallbacks&
             run.level = levels[i];
             line.runs.push_back(std::move(run));
         }
-        appendUtf8(line.runs.back().utf8, cps[i]);
+        utf8::append(line.runs.back().utf8, cps[i]);
     }
     reorderRuns(line.runs);
 
@@ -395,7 +353,7 @@ Line layoutLine(const std::string& textLine, TTF_Font* primary, const Fallbacks&
         run.width = w;
         line.width += w;
         if (run.font == primary) continue;
-        for (uint32_t cp : decodeUtf8(run.utf8)) {
+        for (uint32_t cp : utf8::decode(run.utf8)) {
             int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
             if (TTF_GlyphMetrics32(run.font, cp, &minX, &maxX, &minY, &maxY, &advance) != 0) continue;
             ascent = std::max(ascent, maxY);
@@ -490,7 +448,7 @@ Size measurePixels(const std::string& text, const std::string& fontFile, int pix
         // No font at all: a rough box so layouts that depend on sizes still behave.
         size_t widest = 0;
         std::vector<std::string> lines = splitLines(text);
-        for (const std::string& s : lines) widest = std::max(widest, decodeUtf8(s).size());
+        for (const std::string& s : lines) widest = std::max(widest, utf8::decode(s).size());
         return {static_cast<float>(widest) * pixelSize * 0.5f + rim,
                 static_cast<float>(lines.size()) * pixelSize * 1.2f + rim};
     }
