@@ -87,7 +87,6 @@ void Node::stopActionsByTag(int tag) { Director::instance().actions().removeTagg
 
 std::size_t Node::runningActionCount() const { return Director::instance().actions().count(this); }
 
-void Node::unscheduleAllCallbacks() { Director::instance().scheduler().unscheduleAll(this); }
 
 void Node::scheduleKeyed(CallbackKey key, std::function<void(float)> fn, float interval,
                          unsigned repeat, float delay) {

@@ -52,8 +52,6 @@ public:
     }
     std::size_t childCount() const { return children_.size(); }
     int getLocalZOrder() const { return z_; }
-    /// Order of arrival under the parent; breaks ties of equal z.
-    unsigned arrival() const { return arrival_; }
 
     // --- identity -----------------------------------------------------------------------
     /// The member that holds the node ("button[2]", "play_button"); the layer's class name.
@@ -137,7 +135,6 @@ public:
     bool isScheduled(void (T::*fn)(float)) const {
         return isScheduledKeyed(CallbackKey::of(fn));
     }
-    void unscheduleAllCallbacks();
 
     // --- input --------------------------------------------------------------------------
     void addTouchListener(TouchListener l);
