@@ -19,7 +19,7 @@ Node::~Node() {
 }
 
 void Node::addChildNode(std::unique_ptr<Node> child, int z) {
-    if (!child) return;
+    ENG_ASSERT(child && "children come from create() or make_unique, never null");
     child->parent_ = this;
     child->z_ = z;
     child->arrival_ = nextArrival_++;
