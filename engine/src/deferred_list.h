@@ -29,13 +29,10 @@ public:
         if (!walking_) compact();
     }
 
-    /// The first live entry for which pred holds, or an empty pointer.
     template <class Pred>
-    const Ptr* findLive(Pred pred) const {
-        for (const auto& e : items_) {
-            if (!e->dead && pred(*e)) return &e;
-        }
-        return nullptr;
+    bool anyLive(Pred pred) const {
+        return std::any_of(items_.begin(), items_.end(),
+                           [&](const Ptr& e) { return !e->dead && pred(*e); });
     }
 
     template <class Pred>

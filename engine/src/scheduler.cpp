@@ -27,8 +27,7 @@ struct Scheduler::Impl {
     DeferredList<std::shared_ptr<Entry>> entries;
 
     bool pending(const Node* target, const CallbackKey& key) const {
-        return entries.findLive(
-                   [&](const Entry& e) { return e.target == target && e.key == key; }) != nullptr;
+        return entries.anyLive([&](const Entry& e) { return e.target == target && e.key == key; });
     }
 };
 
