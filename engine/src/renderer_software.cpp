@@ -1,7 +1,6 @@
 // The software back-end: an off-screen 32-bit surface. Upright quads (nearly everything the
 // game draws) are blits of copies scaled and tinted once per size and colour; rotated or
 // skewed ones go through SDL's software renderer as textured triangles.
-#include <SDL_image.h>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -60,9 +59,14 @@ struct PreparedKeyHash {
     }
 };
 
-// Scaled copies kept beyond this are dropped, least recently drawn first, as soon as the
-// frame that went over is done (a screen change leaves the old screen's copies behind).
-constexpr size_t kPreparedBudgetBytes = 6u << 20;
+// Scaled copies kept beyond the budget are dropped, least recently drawn first, as soon as
+// the frame that went over is done (a screen change leaves the old screen's copies behind).
+// What a screen's copies take grows with the frame's pixels: a gliding board keeps 1 to 2 MiB
+// of them at 768x1024 and 7 to 10 MiB at 1440x3120, and a budget below that makes every
+// frame scale again what the last one let go. So the budget is two frames' worth of pixels,
+// and never under the 6 MiB that serves small windows.
+constexpr size_t kMinPreparedBudgetBytes = 6u << 20;
+constexpr size_t kPreparedBudgetFrames = 2;
 
 size_t bytesOf(const SDL_Surface* s) { return static_cast<size_t>(s->pitch) * static_cast<size_t>(s->h); }
 
@@ -384,6 +388,7 @@ public:
         target_ = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32, SDL_PIXELFORMAT_RGB888);
         if (!target_) log("RENDER: cannot make a %dx%d frame: %s", w, h, SDL_GetError());
         else SDL_FillRect(target_, nullptr, SDL_MapRGB(target_->format, 0, 0, 0));
+        if (target_) budgetBytes_ = std::max(kMinPreparedBudgetBytes, kPreparedBudgetFrames * bytesOf(target_));
     }
 
     ~SoftwareRenderer() override {
@@ -418,7 +423,7 @@ public:
             else drawTriangles(item, src);
         }
         if (frame_ % kSweepEvery == 0) sweep();
-        if (preparedBytes_ > kPreparedBudgetBytes) trimPrepared();
+        if (preparedBytes_ > budgetBytes_) trimPrepared();
         render::trimImages();
     }
 
@@ -432,6 +437,7 @@ public:
 
     int width() const override { return target_ ? target_->w : 0; }
     int height() const override { return target_ ? target_->h : 0; }
+    CacheStats cacheStats() const override { return {preparedBytes_, budgetBytes_, copiesMade_}; }
 
 private:
     // Whether the first quad paints every pixel opaquely (a backdrop), making the clear moot.
@@ -657,6 +663,7 @@ private:
         }
         prepared_.emplace(key, Used<SDL_Surface*>{result, frame_});
         preparedBytes_ += bytesOf(result);
+        ++copiesMade_;
         return result;
     }
 
@@ -717,7 +724,7 @@ private:
         std::sort(byAge.begin(), byAge.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& old : byAge) {
-            if (preparedBytes_ <= kPreparedBudgetBytes) break;
+            if (preparedBytes_ <= budgetBytes_) break;
             auto it = prepared_.find(old.second);
             preparedBytes_ -= bytesOf(it->second.value);
             middles_.erase(it->second.value);
@@ -733,6 +740,8 @@ private:
     SDL_Surface* target_ = nullptr;
     SDL_Renderer* geometry_ = nullptr;
     size_t preparedBytes_ = 0;
+    size_t budgetBytes_ = kMinPreparedBudgetBytes;
+    unsigned long long copiesMade_ = 0;
     std::unordered_map<PreparedKey, Used<SDL_Surface*>, PreparedKeyHash> prepared_;
     /// The plain middles of the prepared copies that have one (see-through edges only).
     std::unordered_map<const SDL_Surface*, PlainMiddle> middles_;
