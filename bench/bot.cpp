@@ -80,7 +80,7 @@ bool enterMode(const char* decoTile, const char* screenName) {
 bool unlockAlert() {
     hands::frames(45);
     if (!tap("deco_tile[7]")) return false;
-    for (int i = 0; i < 120 && !hands::find("rate_button"); ++i) hands::frames(1);
+    hands::waitFor([] { return hands::find("rate_button") != nullptr; }, 120);
     hands::frames(45);
     if (!tap("rate_button")) return false;
     hands::frames(45);

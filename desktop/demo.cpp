@@ -37,11 +37,7 @@ public:
     std::string screen() const { return hands::screen(); }
 
     bool waitFor(const std::function<bool()>& done, int limit = kScreenTimeout) {
-        for (int i = 0; i < limit; ++i) {
-            if (done()) return true;
-            director().stepFrame();
-        }
-        return done();
+        return hands::waitFor(done, limit);
     }
 
     bool waitForScreen(const std::string& name) {
@@ -70,7 +66,7 @@ public:
 
     void back() {
         hands::key(eng::KeyCode::Back);
-        director().stepFrame();
+        hands::frames(1);
     }
 
     void picture(const std::string& name) {

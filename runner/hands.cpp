@@ -76,12 +76,16 @@ int frames(int n) {
     return ran;
 }
 
-bool waitForScreen(const std::string& name, int limit) {
+bool waitFor(const std::function<bool()>& done, int limit) {
     for (int i = 0; i < limit; ++i) {
-        if (screen() == name) return true;
+        if (done()) return true;
         director().stepFrame();
     }
-    return screen() == name;
+    return done();
+}
+
+bool waitForScreen(const std::string& name, int limit) {
+    return waitFor([&] { return screen() == name; }, limit);
 }
 
 bool tapView(eng::Vec2 view, int heldFrames) {

@@ -6,6 +6,7 @@
 // caller may hold the finger down for frames, as a person's tap lasts.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "engine/input.h"
@@ -30,6 +31,8 @@ bool insideWindow(eng::Vec2 view);
 
 /// Runs n frames; returns how many ran (none while the game is in the background).
 int frames(int n);
+/// Runs frames until done holds, at most limit. False when it never did.
+bool waitFor(const std::function<bool()>& done, int limit = 240);
 /// Runs frames until the named screen runs, at most limit. False when it never came.
 bool waitForScreen(const std::string& name, int limit = 240);
 
