@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "app/font.h"
 #include "app/navigation.h"
 #include "app/shared_state.h"
 #include "engine/device.h"
@@ -114,7 +115,7 @@ constexpr int kFinishTag = 1000;
 constexpr int kMissableTag = 100;  ///< an untapped black tile that ends the game if it passes
 constexpr int kTappedTag = 200;
 constexpr eng::Color3B kTappedGrey{128, 128, 128};
-constexpr const char* kFont = "fonts/Marker Felt.ttf";
+constexpr const char* kFont = kGameFont;
 /// The dark rim of the light texts drawn over tiles (score, instruction, "Start", the
 /// popup's figures and video caption), as a share of their size: a white text still reads
 /// over a white tile, in every face and at every window size.

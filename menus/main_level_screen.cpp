@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/font.h"
 #include "app/navigation.h"
 #include "app/shared_state.h"
 #include "app/window_fit.h"
@@ -93,7 +94,7 @@ bool Main_LevelScreen::init() {
     for (int b = 0; b < kButtonCount; ++b) {
         const ButtonDef& def = kButtons[b];
         auto label = eng::Label::create(LanguageManager::getString(def.captionKey),
-                                        "fonts/Marker Felt.ttf", 60, eng::TextHAlign::Center,
+                                        kGameFont, 60, eng::TextHAlign::Center,
                                         eng::TextVAlign::Top);
         label->setName(def.captionName);
         label->setPosition(b % 2 == 0 ? kLeftCaptionX : kRightCaptionX, kRowY[b / 2]);

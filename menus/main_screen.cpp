@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/font.h"
 #include "app/navigation.h"
 #include "app/shared_state.h"
 #include "app/window_fit.h"
@@ -35,7 +36,7 @@ constexpr float kCaptionEdge = 0.08f;
 
 // A white caption centred on its button, drawn as the button's child so it pulses with it.
 eng::Label* addCaption(eng::Sprite* button, const char* key, const char* name) {
-    auto label = eng::Label::create(LanguageManager::getString(key), "fonts/Marker Felt.ttf", 25,
+    auto label = eng::Label::create(LanguageManager::getString(key), kGameFont, 25,
                                     eng::TextHAlign::Center, eng::TextVAlign::Top);
     label->setName(name);
     label->setColor(eng::colors::kWhite);

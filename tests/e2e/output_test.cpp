@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "desktop/automation_events.h"
-#include "desktop/automation_json.h"
-#include "desktop/automation_tree.h"
+#include "runner/automation_events.h"
+#include "runner/automation_json.h"
+#include "runner/automation_tree.h"
 #include "engine/director.h"
 #include "engine/label.h"
 #include "engine/menu.h"

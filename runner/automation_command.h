@@ -1,6 +1,10 @@
 // The automation mode's command reader: one JSON line in, one validated command (or the
 // reason it was refused) out. Pure: it touches no game state, so it can be fuzzed and
 // tested on its own.
+//
+// A new command starts here: its `Cmd`, its fields in `Command`, its reading in
+// automation_command.cpp; then what it does in the session (automation_session.cpp) and its
+// line in docs/automation.md.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "desktop/automation_json.h"
+#include "runner/automation_json.h"
 
 #include <cmath>
 

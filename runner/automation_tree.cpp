@@ -1,4 +1,4 @@
-#include "desktop/automation_tree.h"
+#include "runner/automation_tree.h"
 
 #include "app/window_fit.h"
 #include "engine/label.h"

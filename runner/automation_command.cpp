@@ -1,4 +1,4 @@
-#include "desktop/automation_command.h"
+#include "runner/automation_command.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
