@@ -40,10 +40,19 @@ public:
         SDL_SetRenderTarget(r_, toTexture ? frame_ : nullptr);
         SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
         SDL_RenderClear(r_);
+        const SDL_Rect sceneRect = sceneRectWithin(askedSceneRect_, w_, h_);
         items_.clear();
-        collectDrawItems(scene, w_, h_, items_);
-        collectDrawItems(overlay, w_, h_, items_);
-        for (const DrawItem& item : items_) drawItem(item);
+        collectDrawItems(scene, sceneRect, items_);
+        const size_t overlayFrom = items_.size();
+        collectOverlayItems(overlay, w_, h_, items_);
+        // The scene's quads stop at its rectangle (a row entering at the top stays out of
+        // the bars); the overlay may use the whole output.
+        SDL_RenderSetClipRect(r_, &sceneRect);
+        for (size_t i = 0; i < items_.size(); ++i) {
+            if (i == overlayFrom) SDL_RenderSetClipRect(r_, nullptr);
+            drawItem(items_[i]);
+        }
+        SDL_RenderSetClipRect(r_, nullptr);
         if (toTexture) {
             SDL_SetRenderTarget(r_, nullptr);
             if (window_) SDL_RenderCopy(r_, frame_, nullptr, nullptr);
@@ -76,6 +85,8 @@ public:
 
     int width() const override { return w_; }
     int height() const override { return h_; }
+    void setSceneRect(int x, int y, int w, int h) override { askedSceneRect_ = {x, y, w, h}; }
+    void invalidate() override {}  // every frame is drawn whole
 
 private:
     bool ensureFrameTexture() {
@@ -158,6 +169,7 @@ private:
     bool owns_;
     int w_, h_;
     bool canTarget_ = false;
+    SDL_Rect askedSceneRect_{0, 0, 0, 0};
     SDL_Texture* frame_ = nullptr;
     std::unordered_map<uint64_t, Used<SDL_Texture*>> textures_;
     LabelCache<SDL_Texture*> labels_;

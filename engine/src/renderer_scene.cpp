@@ -76,7 +76,7 @@ const Image* decode(const std::string& path) {
     return &image;
 }
 
-void emit(const Node* node, const Affine& m, int frameW, int frameH, std::vector<DrawItem>& out) {
+void emit(const Node* node, const Affine& m, const SDL_Rect& frame, std::vector<DrawItem>& out) {
     if (node->getOpacity() == 0) return;
     DrawItem item;
     if (const auto* sprite = dynamic_cast<const Sprite*>(node)) {
@@ -110,9 +110,14 @@ void emit(const Node* node, const Affine& m, int frameW, int frameH, std::vector
         minY = std::min(minY, p.y);
         maxY = std::max(maxY, p.y);
     }
-    if (maxX <= 0 || maxY <= 0 || minX >= static_cast<float>(frameW) || minY >= static_cast<float>(frameH))
+    if (maxX <= static_cast<float>(frame.x) || maxY <= static_cast<float>(frame.y) ||
+        minX >= static_cast<float>(frame.x + frame.w) || minY >= static_cast<float>(frame.y + frame.h))
         return;
     if (maxX - minX < 0.5f || maxY - minY < 0.5f) return;  // scaled to nothing (a label before its pop-in)
+    item.minX = minX;
+    item.minY = minY;
+    item.maxX = maxX;
+    item.maxY = maxY;
     const float eps = 1e-4f * (std::fabs(m.a) + std::fabs(m.d));
     item.axisAligned = std::fabs(m.b) <= eps && std::fabs(m.c) <= eps && m.a > 0 && m.d < 0;
     item.color = node->getColor();
@@ -120,14 +125,14 @@ void emit(const Node* node, const Affine& m, int frameW, int frameH, std::vector
     out.push_back(item);
 }
 
-void visit(const Node* node, const Affine& parent, int frameW, int frameH, std::vector<DrawItem>& out) {
+void visit(const Node* node, const Affine& parent, const SDL_Rect& frame, std::vector<DrawItem>& out) {
     if (!node->isVisible()) return;
     const Affine m = parent * node->nodeToParentTransform();
     const std::vector<Node*> children = node->getChildren();
     size_t i = 0;
-    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) visit(children[i], m, frameW, frameH, out);
-    emit(node, m, frameW, frameH, out);
-    for (; i < children.size(); ++i) visit(children[i], m, frameW, frameH, out);
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) visit(children[i], m, frame, out);
+    emit(node, m, frame, out);
+    for (; i < children.size(); ++i) visit(children[i], m, frame, out);
 }
 
 }  // namespace
@@ -212,15 +217,35 @@ const Image& placeholderImage() {
 }
 
 void collectDrawItems(const Node* root, int frameW, int frameH, std::vector<DrawItem>& out) {
+    collectDrawItems(root, SDL_Rect{0, 0, frameW, frameH}, out);
+}
+
+void collectDrawItems(const Node* root, const SDL_Rect& frame, std::vector<DrawItem>& out) {
     if (!root) return;
     Size design{768, 1024};
     if (const View* view = Director::instance().getView()) design = view->getDesignSize();
     // Design points (y up) to frame pixels (y down), each axis stretched on its own.
     Affine toFrame;
-    toFrame.a = design.width > 0 ? static_cast<float>(frameW) / design.width : 1;
-    toFrame.d = design.height > 0 ? -static_cast<float>(frameH) / design.height : -1;
-    toFrame.ty = static_cast<float>(frameH);
-    visit(root, toFrame, frameW, frameH, out);
+    toFrame.a = design.width > 0 ? static_cast<float>(frame.w) / design.width : 1;
+    toFrame.d = design.height > 0 ? -static_cast<float>(frame.h) / design.height : -1;
+    toFrame.tx = static_cast<float>(frame.x);
+    toFrame.ty = static_cast<float>(frame.y + frame.h);
+    visit(root, toFrame, frame, out);
+}
+
+void collectOverlayItems(const Node* root, int outputW, int outputH, std::vector<DrawItem>& out) {
+    if (!root) return;
+    Affine toOutput;  // output pixels, y up, to output pixels, y down
+    toOutput.d = -1;
+    toOutput.ty = static_cast<float>(outputH);
+    visit(root, toOutput, SDL_Rect{0, 0, outputW, outputH}, out);
+}
+
+SDL_Rect sceneRectWithin(const SDL_Rect& asked, int w, int h) {
+    if (asked.w <= 0 || asked.h <= 0 || asked.x < 0 || asked.y < 0 || asked.w > w - asked.x ||
+        asked.h > h - asked.y)
+        return {0, 0, w, h};
+    return asked;
 }
 
 SDL_Rect snappedRect(const DrawItem& item) {

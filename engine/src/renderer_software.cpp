@@ -182,7 +182,7 @@ void blendRow(const uint8_t* s, uint8_t* d, size_t bytes, uint16_t a) {
 
 // One colour (XRGB) over a rectangle of dst at one opacity, rounded as blendRow.
 void blendSolid(SDL_Surface* dst, const SDL_Rect& rect, uint32_t colour, uint8_t alpha) {
-    const SDL_Rect frame{0, 0, dst->w, dst->h};
+    const SDL_Rect frame = dst->clip_rect;
     SDL_Rect shown;
     if (!SDL_IntersectRect(&rect, &frame, &shown)) return;
     const auto a = static_cast<uint16_t>(alpha), na = static_cast<uint16_t>(255 - alpha);
@@ -254,10 +254,10 @@ bool uniform(const SDL_Surface* s) {
 }
 
 // Calls row(source row, destination row, bytes) for each row of src placed at (x, y) that
-// lies inside dst.
+// lies inside dst's clip rectangle.
 template <class RowFn>
 void eachVisibleRow(const SDL_Surface* src, SDL_Surface* dst, int x, int y, RowFn row) {
-    const SDL_Rect frame{0, 0, dst->w, dst->h};
+    const SDL_Rect frame = dst->clip_rect;
     const SDL_Rect want{x, y, src->w, src->h};
     SDL_Rect shown;
     if (!SDL_IntersectRect(&want, &frame, &shown)) return;
@@ -278,7 +278,7 @@ void blendUniform(const SDL_Surface* src, SDL_Surface* dst, int x, int y, uint8_
 // stream their stores past the caches, so a tile blended over them next (opacity 254)
 // has to read its destination back from memory: that read was half of a board's frame.
 void fillRect(SDL_Surface* dst, const SDL_Rect& rect, uint32_t colour) {
-    const SDL_Rect frame{0, 0, dst->w, dst->h};
+    const SDL_Rect frame = dst->clip_rect;
     SDL_Rect shown;
     if (!SDL_IntersectRect(&rect, &frame, &shown)) return;
     for (int row = 0; row < shown.h; ++row) {
@@ -292,44 +292,53 @@ void copyOpaque(const SDL_Surface* src, SDL_Surface* dst, int x, int y) {
                    [](const uint8_t* s, uint8_t* d, size_t bytes) { std::memcpy(d, s, bytes); });
 }
 
+// A frame with no alpha channel: opaque copies then blit as plain memory copies.
+constexpr Uint32 kFrameFormat = SDL_PIXELFORMAT_RGB888;
+
 class SoftwareRenderer final : public Renderer {
 public:
-    SoftwareRenderer(int w, int h) {
-        // No alpha channel in the frame: opaque copies then blit as plain memory copies.
-        target_ = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32, SDL_PIXELFORMAT_RGB888);
-        if (!target_) log("RENDER: cannot make a %dx%d frame: %s", w, h, SDL_GetError());
-        else SDL_FillRect(target_, nullptr, SDL_MapRGB(target_->format, 0, 0, 0));
-    }
+    SoftwareRenderer(int w, int h) { makeTarget(w, h); }
+
+    /// Draws into window's surface and shows it after each frame.
+    explicit SoftwareRenderer(SDL_Window* window) : window_(window) {}
 
     ~SoftwareRenderer() override {
         for (auto& e : prepared_) SDL_FreeSurface(e.second.value);
-        for (auto& e : textures_) SDL_DestroyTexture(e.second.value);
         labels_.clear([](SDL_Surface* s) { SDL_FreeSurface(s); });
-        if (geometry_) SDL_DestroyRenderer(geometry_);
-        SDL_FreeSurface(target_);
+        dropTargetResources();
+        if (ownsTarget_) SDL_FreeSurface(target_);
     }
 
     void draw(const Scene* scene) override { drawWithOverlay(scene, nullptr); }
 
     void drawWithOverlay(const Scene* scene, const Node* overlay) override {
+        if (window_ && !followWindowSurface()) return;
         if (!target_) return;
         ++frame_;
+        const SDL_Rect sceneRect = render::sceneRectWithin(askedSceneRect_, target_->w, target_->h);
+        if (!SDL_RectEquals(&sceneRect, &sceneRect_)) drawn_.forget();  // the bars moved
+        sceneRect_ = sceneRect;
         items_.clear();
-        render::collectDrawItems(scene, target_->w, target_->h, items_);
-        render::collectDrawItems(overlay, target_->w, target_->h, items_);
-        if (!coversFrame(items_)) fillRect(target_, {0, 0, target_->w, target_->h}, 0);
-        for (size_t i = 0; i < items_.size(); ++i) {
-            const DrawItem& item = items_[i];
-            Source src = sourceFor(item);
-            if (!src.image && !src.surface) continue;
-            if (i == 0 && item.axisAligned && fillBackdrop(item, src)) continue;
-            if (item.axisAligned) blit(item, src);
-            else drawTriangles(item, src);
+        render::collectDrawItems(scene, sceneRect_, items_);
+        overlayFrom_ = items_.size();
+        render::collectOverlayItems(overlay, target_->w, target_->h, items_);
+        // Only where this frame differs from the last one drawn: a pulsing button costs its
+        // own square, not the whole frame.
+        damage_.clear();
+        if (drawn_.damage(items_, target_->w, target_->h, damage_)) {
+            for (const SDL_Rect& part : damage_) drawPart(part);
+            drawn_.remember(items_, target_->w, target_->h);
+            if (window_) showOnWindow(damage_);
         }
+        markOnScreen();
+        clipTo({0, 0, target_->w, target_->h});
         if (frame_ % kSweepEvery == 0) sweep();
         if (preparedBytes_ > kPreparedBudgetBytes) trimPrepared();
         render::trimImages();
     }
+
+    void setSceneRect(int x, int y, int w, int h) override { askedSceneRect_ = {x, y, w, h}; }
+    void invalidate() override { drawn_.forget(); }
 
     bool savePng(const std::string& path) override {
         if (!target_ || IMG_SavePNG(target_, path.c_str()) != 0) {
@@ -343,15 +352,118 @@ public:
     int height() const override { return target_ ? target_->h : 0; }
 
 private:
-    // Whether the first quad paints every pixel opaquely (a backdrop), making the clear moot.
-    bool coversFrame(const std::vector<DrawItem>& items) const {
-        if (items.empty()) return false;
-        const DrawItem& first = items.front();
+    void makeTarget(int w, int h) {
+        target_ = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32, kFrameFormat);
+        ownsTarget_ = target_ != nullptr;
+        if (!target_) log("RENDER: cannot make a %dx%d frame: %s", w, h, SDL_GetError());
+        else SDL_FillRect(target_, nullptr, SDL_MapRGB(target_->format, 0, 0, 0));
+        drawn_.forget();
+    }
+
+    // Textures of SDL's software renderer belong to the surface it was made on.
+    void dropTargetResources() {
+        for (auto& e : textures_) SDL_DestroyTexture(e.second.value);
+        textures_.clear();
+        if (geometry_) SDL_DestroyRenderer(geometry_);
+        geometry_ = nullptr;
+    }
+
+    // The window's surface is made again when the window changes size. Drawn into directly
+    // when it has the frame's pixel format (X11's usually has); otherwise a frame of our own
+    // is converted onto it.
+    bool followWindowSurface() {
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface) {
+            if (!surfaceWarned_) log("RENDER: the window has no surface to draw on: %s", SDL_GetError());
+            surfaceWarned_ = true;
+            return false;
+        }
+        if (surface == windowSurface_ && target_ && surface->w == windowW_ && surface->h == windowH_) return true;
+        windowSurface_ = surface;
+        windowW_ = surface->w;
+        windowH_ = surface->h;
+        dropTargetResources();
+        if (ownsTarget_) SDL_FreeSurface(target_);
+        target_ = nullptr;
+        ownsTarget_ = false;
+        drawn_.forget();
+        if (surface->format->format == kFrameFormat) {
+            target_ = surface;
+        } else {
+            makeTarget(surface->w, surface->h);
+        }
+        return target_ != nullptr;
+    }
+
+    // Everything the items draw inside part: the bars, the scene's quads and the overlay's.
+    void drawPart(const SDL_Rect& part) {
+        clipTo(part);
+        paintBars();
+        SDL_Rect inScene;
+        if (SDL_IntersectRect(&part, &sceneRect_, &inScene)) {
+            clipTo(inScene);
+            area_ = sceneRect_;
+            if (!coversFrame()) fillRect(target_, inScene, 0);
+            drawItems(0, overlayFrom_, inScene);
+        }
+        clipTo(part);
+        area_ = {0, 0, target_->w, target_->h};
+        drawItems(overlayFrom_, items_.size(), part);
+    }
+
+    void drawItems(size_t from, size_t to, const SDL_Rect& clip) {
+        for (size_t i = from; i < to; ++i) {
+            const DrawItem& item = items_[i];
+            const SDL_Rect bounds = render::itemBounds(item);
+            if (!SDL_HasIntersection(&bounds, &clip)) continue;
+            Source src = sourceFor(item);
+            if (!src.image && !src.surface) continue;
+            if (i == 0 && item.axisAligned && fillBackdrop(item, src, overlayFrom_)) continue;
+            if (item.axisAligned) blit(item, src);
+            else drawTriangles(item, src);
+        }
+    }
+
+    void showOnWindow(const std::vector<SDL_Rect>& parts) {
+        if (target_ != windowSurface_)
+            for (const SDL_Rect& part : parts) {
+                SDL_Rect from = part, to = part;
+                SDL_BlitSurface(target_, &from, windowSurface_, &to);
+            }
+        if (SDL_UpdateWindowSurfaceRects(window_, parts.data(), static_cast<int>(parts.size())) != 0 &&
+            !surfaceWarned_) {
+            log("RENDER: cannot show the frame on the window: %s", SDL_GetError());
+            surfaceWarned_ = true;
+        }
+    }
+
+    void clipTo(const SDL_Rect& rect) {
+        SDL_SetClipRect(target_, &rect);
+        if (geometry_) SDL_RenderSetClipRect(geometry_, &rect);
+    }
+
+    // Black wherever the scene's rectangle leaves the output uncovered (within the clip).
+    void paintBars() {
+        const SDL_Rect& scene = sceneRect_;
+        const int right = scene.x + scene.w, bottom = scene.y + scene.h;
+        fillRect(target_, {0, 0, target_->w, scene.y}, 0);
+        fillRect(target_, {0, bottom, target_->w, target_->h - bottom}, 0);
+        fillRect(target_, {0, scene.y, scene.x, scene.h}, 0);
+        fillRect(target_, {right, scene.y, target_->w - right, scene.h}, 0);
+    }
+
+    // Whether the first quad paints every pixel of the scene's rectangle opaquely (a
+    // backdrop), making the clear moot.
+    bool coversFrame() const {
+        if (overlayFrom_ == 0) return false;
+        const DrawItem& first = items_.front();
         if (!first.axisAligned || first.kind != DrawKind::Image || first.opacity != 255) return false;
         const render::Image* image = render::loadImage(*first.file);
         if (!image || !image->opaque) return false;
         const SDL_Rect at = render::snappedRect(first);
-        return at.x <= 0 && at.y <= 0 && at.x + at.w >= target_->w && at.y + at.h >= target_->h;
+        const SDL_Rect& frame = sceneRect_;
+        return at.x <= frame.x && at.y <= frame.y && at.x + at.w >= frame.x + frame.w &&
+               at.y + at.h >= frame.y + frame.h;
     }
 
     Source sourceFor(const DrawItem& item) {
@@ -370,17 +482,43 @@ private:
         return {image, nullptr, image->id, image->opaque, item.color};
     }
 
-    void blit(const DrawItem& item, const Source& src) {
-        SDL_Rect at = render::snappedRect(item);
-        if (at.w <= 0 || at.h <= 0) return;
-        // A copy larger than the frame (a stretched backdrop) keeps only what shows.
-        SDL_Rect window{0, 0, at.w, at.h};
-        if (static_cast<long long>(at.w) * at.h > static_cast<long long>(target_->w) * target_->h) {
-            const SDL_Rect frame{0, 0, target_->w, target_->h};
-            SDL_Rect shown;
-            if (!SDL_IntersectRect(&at, &frame, &shown)) return;
-            window = {shown.x - at.x, shown.y - at.y, shown.w, shown.h};
+    // Where an upright item goes (at) and which window of its scaled copy it needs: the whole
+    // copy, unless that would be larger than the area it is laid out over (a stretched
+    // backdrop), which keeps only what shows. False when nothing shows.
+    bool placeCopy(const DrawItem& item, const SDL_Rect& area, SDL_Rect& at, SDL_Rect& window) const {
+        at = render::snappedRect(item);
+        if (at.w <= 0 || at.h <= 0) return false;
+        window = {0, 0, at.w, at.h};
+        if (static_cast<long long>(at.w) * at.h <= static_cast<long long>(area.w) * area.h) return true;
+        SDL_Rect shown;
+        if (!SDL_IntersectRect(&at, &area, &shown)) return false;
+        window = {shown.x - at.x, shown.y - at.y, shown.w, shown.h};
+        return true;
+    }
+
+    // A frame drawn only where it changed still shows every item: their copies count as used,
+    // so that the cache keeps what is on screen and lets go of what is not.
+    void markOnScreen() {
+        for (size_t i = 0; i < items_.size(); ++i) {
+            const DrawItem& item = items_[i];
+            const Source src = sourceFor(item);
+            if (!src.image && !src.surface) continue;
+            if (!item.axisAligned) {
+                auto tex = textures_.find(src.id);
+                if (tex != textures_.end()) tex->second.used = frame_;
+                continue;
+            }
+            SDL_Rect at, window;
+            if (!placeCopy(item, i < overlayFrom_ ? sceneRect_ : SDL_Rect{0, 0, target_->w, target_->h}, at, window))
+                continue;
+            auto copy = prepared_.find(keyOf(src, at.w, at.h, window, item.opacity));
+            if (copy != prepared_.end()) copy->second.used = frame_;
         }
+    }
+
+    void blit(const DrawItem& item, const Source& src) {
+        SDL_Rect at, window;
+        if (!placeCopy(item, area_, at, window)) return;
         SDL_Surface* copy = prepared(src, at.w, at.h, window, item.opacity);
         SDL_Rect to{at.x + window.x, at.y + window.y, window.w, window.h};
         if (!copy) return;
@@ -403,21 +541,16 @@ private:
     // later opaque upright quad paints over it: under a board of tiles that is little more
     // than the strips under the tiles that are see-through. Returns false when item is not
     // such a backdrop, for blit() to draw.
-    bool fillBackdrop(const DrawItem& item, const Source& src) {
+    bool fillBackdrop(const DrawItem& item, const Source& src, size_t sceneItems) {
         if (!src.opaque || item.opacity != 255) return false;
-        const SDL_Rect at = render::snappedRect(item);
-        const SDL_Rect frame{0, 0, target_->w, target_->h};
-        SDL_Rect shown;
-        if (at.w <= 0 || at.h <= 0 || !SDL_IntersectRect(&at, &frame, &shown)) return false;
+        SDL_Rect at, window, shown;
         // The same window of the copy as blit() asks for, so both share one cached copy.
-        SDL_Rect window{0, 0, at.w, at.h};
-        if (static_cast<long long>(at.w) * at.h > static_cast<long long>(target_->w) * target_->h)
-            window = {shown.x - at.x, shown.y - at.y, shown.w, shown.h};
+        if (!placeCopy(item, area_, at, window) || !SDL_IntersectRect(&at, &area_, &shown)) return false;
         SDL_Surface* copy = prepared(src, at.w, at.h, window, item.opacity);
         if (!copy || copy->w != 1 || copy->h != 1) return false;
         const uint32_t colour = *static_cast<const uint32_t*>(copy->pixels) & 0x00FFFFFFu;
         covers_.clear();
-        for (size_t i = 1; i < items_.size(); ++i) {
+        for (size_t i = 1; i < sceneItems; ++i) {
             const DrawItem& later = items_[i];
             if (!later.axisAligned || later.kind != DrawKind::Image || later.opacity != 255) continue;
             // An image not loaded yet is not decoded for this look ahead (the frame's own
@@ -455,10 +588,14 @@ private:
         return true;
     }
 
-    SDL_Surface* prepared(const Source& src, int w, int h, const SDL_Rect& window, uint8_t opacity) {
+    static PreparedKey keyOf(const Source& src, int w, int h, const SDL_Rect& window, uint8_t opacity) {
         const uint32_t rgba = static_cast<uint32_t>(src.tint.r) << 24 | static_cast<uint32_t>(src.tint.g) << 16 |
                               static_cast<uint32_t>(src.tint.b) << 8 | opacity;
-        const PreparedKey key{src.id, w, h, window.x, window.y, window.w, window.h, rgba};
+        return {src.id, w, h, window.x, window.y, window.w, window.h, rgba};
+    }
+
+    SDL_Surface* prepared(const Source& src, int w, int h, const SDL_Rect& window, uint8_t opacity) {
+        const PreparedKey key = keyOf(src, w, h, window, opacity);
         auto found = prepared_.find(key);
         if (found != prepared_.end()) {
             found->second.used = frame_;
@@ -504,6 +641,7 @@ private:
                 log("RENDER: no software renderer: %s", SDL_GetError());
                 return;
             }
+            SDL_RenderSetClipRect(geometry_, &target_->clip_rect);
         }
         auto& tex = textures_[src.id];
         if (!tex.value) {
@@ -546,13 +684,16 @@ private:
         labels_.sweep(frame_, kKeepFrames, [](SDL_Surface* s) { SDL_FreeSurface(s); });
     }
 
+    // What is not on screen goes, the largest copies first: a pulsing button's many sizes
+    // come round again in a cycle that oldest-first would always have just thrown away, and
+    // this way the small buttons' sizes stay while the one large button is scaled anew.
     void trimPrepared() {
-        std::vector<std::pair<unsigned long long, PreparedKey>> byAge;
+        std::vector<std::pair<size_t, PreparedKey>> bySize;
         for (const auto& e : prepared_)
-            if (e.second.used < frame_) byAge.emplace_back(e.second.used, e.first);
-        std::sort(byAge.begin(), byAge.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& old : byAge) {
+            if (e.second.used < frame_) bySize.emplace_back(bytesOf(e.second.value), e.first);
+        std::sort(bySize.begin(), bySize.end(),
+                  [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& old : bySize) {
             if (preparedBytes_ <= kPreparedBudgetBytes) break;
             auto it = prepared_.find(old.second);
             preparedBytes_ -= bytesOf(it->second.value);
@@ -566,6 +707,17 @@ private:
     std::vector<int> edges_;
     std::vector<std::pair<int, int>> spans_;
     SDL_Surface* target_ = nullptr;
+    bool ownsTarget_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Surface* windowSurface_ = nullptr;
+    int windowW_ = 0, windowH_ = 0;
+    bool surfaceWarned_ = false;
+    SDL_Rect askedSceneRect_{0, 0, 0, 0};
+    SDL_Rect sceneRect_{0, 0, 0, 0};
+    SDL_Rect area_{0, 0, 0, 0};  // what the items being drawn are laid out over
+    size_t overlayFrom_ = 0;     // items_ before it are the scene's
+    render::DrawnFrame drawn_;
+    std::vector<SDL_Rect> damage_;
     SDL_Renderer* geometry_ = nullptr;
     size_t preparedBytes_ = 0;
     std::unordered_map<PreparedKey, Used<SDL_Surface*>, PreparedKeyHash> prepared_;
@@ -579,6 +731,10 @@ private:
 
 std::unique_ptr<Renderer> Renderer::createSoftware(int w, int h) {
     return std::make_unique<SoftwareRenderer>(w, h);
+}
+
+std::unique_ptr<Renderer> render::createWindowSurfaceRenderer(SDL_Window* window) {
+    return std::make_unique<SoftwareRenderer>(window);
 }
 
 }  // namespace eng
