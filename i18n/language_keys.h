@@ -21,4 +21,18 @@ inline constexpr const char* kLanguageKeys[] = {
     "Time Over",
     "YOUR SCORE",
     "BEST SCORE",
+    // The desktop host's own texts: its notices ("#" stands for a number) and exit dialog.
+    "Full-screen advert",
+    "Video advert",
+    "Share sheet",
+    "Rating page",
+    "More games",
+    "Leaderboard",
+    "Facebook share",
+    "Twitter share",
+    "Score # posted",
+    "Game link #",
+    "Quit Quaverly?",
+    "Quit",
+    "Stay",
 };
