@@ -60,9 +60,13 @@ struct PreparedKeyHash {
     }
 };
 
-// Scaled copies kept beyond this are dropped, least recently drawn first, as soon as the
-// frame that went over is done (a screen change leaves the old screen's copies behind).
+// Scaled copies kept beyond this are dropped, those not on screen and the largest first, as
+// soon as the frame that went over is done (a screen change leaves the old screen's behind).
 constexpr size_t kPreparedBudgetBytes = 6u << 20;
+// A window shows the main screen's pulsing buttons for as long as the player likes: each
+// pulse passes through some eighty sizes of the large play button, which are worth keeping
+// rather than scaling one afresh every frame. Eight frames' worth of copies holds them.
+constexpr size_t kWindowBudgetFrames = 8;
 
 size_t bytesOf(const SDL_Surface* s) { return static_cast<size_t>(s->pitch) * static_cast<size_t>(s->h); }
 
@@ -83,6 +87,33 @@ void tintInPlace(SDL_Surface* s, Color3B c, uint8_t alpha, bool withAlpha) {
                      static_cast<uint32_t>(g[(p >> 8) & 0xFF]) << 8 | b[p & 0xFF];
         }
     }
+}
+
+// Four opaque pixels weighted by q (in 1/16384ths, summing to 16384), each channel rounded:
+// (sum + 8192) >> 14. The weights fit 16 bits, so SSE2 takes two pixels' products of a
+// channel at once; the scalar loop gives the same bytes.
+inline uint32_t mixOpaque(const uint32_t p[4], const uint32_t q[4]) {
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i p01 = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p[0])), zero),
+                                           _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p[1])), zero));
+    const __m128i p23 = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p[2])), zero),
+                                           _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p[3])), zero));
+    const __m128i q01 = _mm_set1_epi32(static_cast<int>(q[1] << 16 | q[0]));
+    const __m128i q23 = _mm_set1_epi32(static_cast<int>(q[3] << 16 | q[2]));
+    __m128i sum = _mm_add_epi32(_mm_madd_epi16(p01, q01), _mm_madd_epi16(p23, q23));
+    sum = _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(8192)), 14);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sum, zero), zero);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(bytes)) | 0xFF000000u;
+#else
+    uint32_t mixed = 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        uint32_t sum = 8192;  // half of 128 * 128, for rounding
+        for (int n = 0; n < 4; ++n) sum += q[n] * ((p[n] >> shift) & 0xFF);
+        mixed |= (sum >> 14) << shift;
+    }
+    return mixed;
+#endif
 }
 
 // Bilinear scaling of src (ARGB8888) to w x h, keeping only the window (x0, y0, cw, ch) of
@@ -116,22 +147,16 @@ SDL_Surface* scaleWindow(const SDL_Surface* src, int w, int h, int x0, int y0, i
         for (int i = 0; i < cw; ++i) {
             const size_t k = static_cast<size_t>(i);
             const uint32_t p[4] = {ra[xa[k]], ra[xb[k]], rb[xa[k]], rb[xb[k]]};
-            const float wgt[4] = {(1 - xt[k]) * (1 - yt), xt[k] * (1 - yt), (1 - xt[k]) * yt, xt[k] * yt};
             if (p[0] == p[1] && p[0] == p[2] && p[0] == p[3]) {  // flat areas: most of any image
                 dst[i] = p[0];
                 continue;
             }
             if ((p[0] & p[1] & p[2] & p[3]) >> 24 == 0xFF) {  // opaque: plain weights, in integers
                 const uint32_t q[4] = {(128 - xq[k]) * (128 - yq), xq[k] * (128 - yq), (128 - xq[k]) * yq, xq[k] * yq};
-                uint32_t mixed = 0xFF000000u;
-                for (int shift = 0; shift < 24; shift += 8) {
-                    uint32_t sum = 8192;  // half of 128 * 128, for rounding
-                    for (int n = 0; n < 4; ++n) sum += q[n] * ((p[n] >> shift) & 0xFF);
-                    mixed |= (sum >> 14) << shift;
-                }
-                dst[i] = mixed;
+                dst[i] = mixOpaque(p, q);
                 continue;
             }
+            const float wgt[4] = {(1 - xt[k]) * (1 - yt), xt[k] * (1 - yt), (1 - xt[k]) * yt, xt[k] * yt};
             float a = 0, r = 0, g = 0, b = 0;
             for (int q = 0; q < 4; ++q) {
                 const float wa = wgt[q] * static_cast<float>(p[q] >> 24);
@@ -269,6 +294,48 @@ void eachVisibleRow(const SDL_Surface* src, SDL_Surface* dst, int x, int y, RowF
     }
 }
 
+// src (ARGB, not premultiplied) over dst by each pixel's own alpha, rounded as blendRow;
+// pixels that are opaque are copied and those that are clear left alone, four at a time
+// where they agree (a button's disc is mostly one or the other).
+void blendPixelsRow(const uint8_t* s, uint8_t* d, size_t bytes) {
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i half = _mm_set1_epi16(128);
+    auto blend2 = [&](__m128i s16, __m128i d16) {
+        __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+        __m128i t = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s16, a), _mm_mullo_epi16(d16, _mm_sub_epi16(full, a))), half);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    for (; i + 16 <= bytes; i += 16) {
+        const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i alpha = _mm_and_si128(vs, alphaMask);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaMask)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), vs);
+            continue;
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) continue;
+        const __m128i vd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i lo = blend2(_mm_unpacklo_epi8(vs, zero), _mm_unpacklo_epi8(vd, zero));
+        const __m128i hi = blend2(_mm_unpackhi_epi8(vs, zero), _mm_unpackhi_epi8(vd, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i + 4 <= bytes; i += 4) {
+        const uint16_t a = s[i + 3], na = static_cast<uint16_t>(255 - a);
+        for (size_t c = 0; c < 4; ++c) {
+            const auto t = static_cast<uint16_t>(s[i + c] * a + d[i + c] * na + 128);
+            d[i + c] = static_cast<uint8_t>((t + (t >> 8)) >> 8);
+        }
+    }
+}
+
+void blendPixels(const SDL_Surface* src, SDL_Surface* dst, int x, int y) {
+    eachVisibleRow(src, dst, x, y, blendPixelsRow);
+}
+
 void blendUniform(const SDL_Surface* src, SDL_Surface* dst, int x, int y, uint8_t alpha) {
     eachVisibleRow(src, dst, x, y,
                    [alpha](const uint8_t* s, uint8_t* d, size_t bytes) { blendRow(s, d, bytes, alpha); });
@@ -333,7 +400,7 @@ public:
         markOnScreen();
         clipTo({0, 0, target_->w, target_->h});
         if (frame_ % kSweepEvery == 0) sweep();
-        if (preparedBytes_ > kPreparedBudgetBytes) trimPrepared();
+        if (preparedBytes_ > preparedBudget_) trimPrepared();
         render::trimImages();
     }
 
@@ -382,6 +449,7 @@ private:
         windowSurface_ = surface;
         windowW_ = surface->w;
         windowH_ = surface->h;
+        preparedBudget_ = std::max(kPreparedBudgetBytes, kWindowBudgetFrames * bytesOf(surface));
         dropTargetResources();
         if (ownsTarget_) SDL_FreeSurface(target_);
         target_ = nullptr;
@@ -403,7 +471,7 @@ private:
         if (SDL_IntersectRect(&part, &sceneRect_, &inScene)) {
             clipTo(inScene);
             area_ = sceneRect_;
-            if (!coversFrame()) fillRect(target_, inScene, 0);
+            if (!coversFrame()) fillUncovered(inScene, 0, 0);
             drawItems(0, overlayFrom_, inScene);
         }
         clipTo(part);
@@ -418,7 +486,7 @@ private:
             if (!SDL_HasIntersection(&bounds, &clip)) continue;
             Source src = sourceFor(item);
             if (!src.image && !src.surface) continue;
-            if (i == 0 && item.axisAligned && fillBackdrop(item, src, overlayFrom_)) continue;
+            if (i == 0 && item.axisAligned && fillBackdrop(item, src)) continue;
             if (item.axisAligned) blit(item, src);
             else drawTriangles(item, src);
         }
@@ -533,7 +601,7 @@ private:
         } else if (src.opaque) {
             copyOpaque(copy, target_, to.x, to.y);
         } else {
-            SDL_BlitSurface(copy, nullptr, target_, &to);
+            blendPixels(copy, target_, to.x, to.y);
         }
     }
 
@@ -541,16 +609,25 @@ private:
     // later opaque upright quad paints over it: under a board of tiles that is little more
     // than the strips under the tiles that are see-through. Returns false when item is not
     // such a backdrop, for blit() to draw.
-    bool fillBackdrop(const DrawItem& item, const Source& src, size_t sceneItems) {
+    bool fillBackdrop(const DrawItem& item, const Source& src) {
         if (!src.opaque || item.opacity != 255) return false;
         SDL_Rect at, window, shown;
         // The same window of the copy as blit() asks for, so both share one cached copy.
         if (!placeCopy(item, area_, at, window) || !SDL_IntersectRect(&at, &area_, &shown)) return false;
         SDL_Surface* copy = prepared(src, at.w, at.h, window, item.opacity);
         if (!copy || copy->w != 1 || copy->h != 1) return false;
-        const uint32_t colour = *static_cast<const uint32_t*>(copy->pixels) & 0x00FFFFFFu;
+        fillUncovered(shown, *static_cast<const uint32_t*>(copy->pixels) & 0x00FFFFFFu, 1);
+        return true;
+    }
+
+    // Fills with colour the part of rect (within the clip) that no opaque upright quad of the
+    // scene from items_[from] on paints over: under a board of tiles, little more than the
+    // strips under the tiles that are see-through.
+    void fillUncovered(SDL_Rect rect, uint32_t colour, size_t from) {
+        SDL_Rect shown;
+        if (!SDL_IntersectRect(&rect, &target_->clip_rect, &shown)) return;
         covers_.clear();
-        for (size_t i = 1; i < sceneItems; ++i) {
+        for (size_t i = from; i < overlayFrom_; ++i) {
             const DrawItem& later = items_[i];
             if (!later.axisAligned || later.kind != DrawKind::Image || later.opacity != 255) continue;
             // An image not loaded yet is not decoded for this look ahead (the frame's own
@@ -585,7 +662,6 @@ private:
             const int end = shown.x + shown.w;
             if (x < end) fillRect(target_, {x, top, end - x, bottom - top}, colour);
         }
-        return true;
     }
 
     static PreparedKey keyOf(const Source& src, int w, int h, const SDL_Rect& window, uint8_t opacity) {
@@ -694,7 +770,7 @@ private:
         std::sort(bySize.begin(), bySize.end(),
                   [](const auto& a, const auto& b) { return a.first > b.first; });
         for (const auto& old : bySize) {
-            if (preparedBytes_ <= kPreparedBudgetBytes) break;
+            if (preparedBytes_ <= preparedBudget_) break;
             auto it = prepared_.find(old.second);
             preparedBytes_ -= bytesOf(it->second.value);
             SDL_FreeSurface(it->second.value);
@@ -720,6 +796,7 @@ private:
     std::vector<SDL_Rect> damage_;
     SDL_Renderer* geometry_ = nullptr;
     size_t preparedBytes_ = 0;
+    size_t preparedBudget_ = kPreparedBudgetBytes;
     std::unordered_map<PreparedKey, Used<SDL_Surface*>, PreparedKeyHash> prepared_;
     std::unordered_map<uint64_t, Used<SDL_Texture*>> textures_;
     render::LabelCache<SDL_Surface*> labels_;

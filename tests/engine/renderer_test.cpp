@@ -304,6 +304,37 @@ TEST_F(RendererTest, PlainBackdropShowsWhereAnOpaqueTileNoLongerIs) {
     }
 }
 
+// Per-pixel alpha over what lies below, each channel rounded: (s a + d (255 - a)) / 255. A row
+// of four clear, four opaque and four part-clear pixels goes through each way the blend
+// takes, four pixels at a time where it can.
+TEST_F(RendererTest, TranslucentPixelsBlendByTheirOwnAlpha) {
+    const uint32_t row[12] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FFFFFF,  // clear
+                              0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0,  // opaque
+                              0x01FF8000, 0x80FF8000, 0xC80080FF, 0xFE123456};
+    writeImage(dir_ / "alphas.png", 12, 1, [&](int x, int) { return row[x]; });
+    auto scene = eng::Scene::create();
+    addSprite(scene.get(), "white.png", {384, 512}, 1, {40, 100, 160})->setScale(768 / 8.0f, 1024 / 8.0f);
+    eng::Node overlay;  // in output pixels, so the row is drawn at its own size
+    auto* strip = overlay.addChild(eng::Sprite::create("alphas.png"));
+    strip->setPosition(106, 300.5f);  // pixels 100..111 of row 211
+    auto software = eng::Renderer::createSoftware(kW, kH);
+    software->drawWithOverlay(scene.get(), &overlay);
+    ASSERT_TRUE(software->savePng((dir_ / "alphas_out.png").string()));
+    auto p = loadPng(dir_ / "alphas_out.png");
+    ASSERT_TRUE(p);
+    const int under[3] = {40, 100, 160};
+    for (int x = 0; x < 12; ++x) {
+        SCOPED_TRACE(x);
+        const int a = static_cast<int>(row[x] >> 24);
+        const int s3[3] = {static_cast<int>(row[x] >> 16 & 0xFF), static_cast<int>(row[x] >> 8 & 0xFF),
+                           static_cast<int>(row[x] & 0xFF)};
+        Rgb want{};
+        int* out[3] = {&want.r, &want.g, &want.b};
+        for (int c = 0; c < 3; ++c) *out[c] = static_cast<int>(std::lround((s3[c] * a + under[c] * (255 - a)) / 255.0));
+        expectNear(pixelAt(p.get(), 100 + x, kH - 1 - 300), want, 0);
+    }
+}
+
 // A renderer that keeps its frame redraws only where the next frame differs. Whatever
 // changed, the picture must be the one a fresh renderer draws of the same scene.
 TEST_F(RendererTest, RedrawingOnlyWhatChangedGivesTheWholePicture) {
