@@ -14,6 +14,7 @@ import unittest
 from xsession import XServer
 
 BIN = os.environ.get("QUAVERLY_BIN", "quaverly")
+ASSETS = os.environ.get("QUAVERLY_ASSETS", os.path.join(os.path.dirname(__file__), "..", "..", "assets"))
 SHOTS = os.environ.get("QUAVERLY_WINDOW_SHOTS")
 SCREEN = (1920, 1200)
 
@@ -176,6 +177,28 @@ class WindowTest(unittest.TestCase):
         w.click(*button)
         self.assertEqual(w.wait_exit(), 0)
         self.assert_quiet_start(w)
+
+    def test_the_window_shows_the_icon_of_its_asset_folder_and_opens_without_one(self):
+        with tempfile.TemporaryDirectory() as folder:
+            # The game's assets, with a stand-in icon (any PNG will do) and without one.
+            for name in os.listdir(ASSETS):
+                if name != "icons":
+                    os.symlink(os.path.abspath(os.path.join(ASSETS, name)), os.path.join(folder, name))
+            w = self.open("--assets", folder)
+            self.assertNotIn("Icon (", self.xprop(w, "_NET_WM_ICON"))
+            self.assertIn("WINDOW: no icon", w.stderr())
+            w.close()
+            self.windows.remove(w)
+            os.mkdir(os.path.join(folder, "icons"))
+            os.symlink(os.path.abspath(os.path.join(ASSETS, "Main_screen_play.png")),
+                       os.path.join(folder, "icons", "quaverly-256.png"))
+            w = self.open("--assets", folder)
+            self.assertIn("Icon (200 x 200)", self.xprop(w, "_NET_WM_ICON"))
+            self.assertNotIn("WINDOW: no icon", w.stderr())
+
+    def xprop(self, window, prop):
+        return subprocess.run(["xprop", "-id", str(window.id), prop], env=self.server.env,
+                              capture_output=True, text=True, timeout=30).stdout
 
     def test_the_keyboard_alone_quits(self):
         w = self.open()

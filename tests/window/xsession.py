@@ -1,6 +1,6 @@
 """A private X server (Xvfb) for the window tests, and what a player does to a window on it:
-find it, focus it, press keys, click, resize it, and look at it (xwd). Needs Xvfb, xdotool
-and xwd (Debian's xvfb, xdotool and x11-apps).
+find it, focus it, press keys, click, resize it, and look at it (xwd). Needs Xvfb, xdotool,
+xwd and xprop (Debian's xvfb, xdotool, x11-apps and x11-utils).
 """
 import os
 import struct
