@@ -143,7 +143,7 @@ void WindowRunner::handle(const SDL_Event& e) {
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID || background_) break;
             if (!touching_ && dialog_.isOpen())
-                dialog_.pointerMove(outputPoint(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                dialog_.pointerMove(dialogPoint(outputPoint(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y))));
             else if (touching_ && !byFinger_)
                 pointer(eng::TouchPhase::Move, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
             break;
@@ -284,7 +284,7 @@ void WindowRunner::pointer(eng::TouchPhase phase, float x, float y) {
     }
     if (phase == eng::TouchPhase::Up) touching_ = false;
     if (dialogPointer_) {
-        const eng::Vec2 up{out.x, static_cast<float>(outputH_) - out.y};
+        const eng::Vec2 up = dialogPoint(out);
         if (phase == eng::TouchPhase::Down) dialog_.pointerDown(up);
         else if (phase == eng::TouchPhase::Move) dialog_.pointerMove(up);
         else choose(dialog_.pointerUp(up));
@@ -292,6 +292,11 @@ void WindowRunner::pointer(eng::TouchPhase phase, float x, float y) {
     }
     const eng::Vec2 view{out.x - static_cast<float>(layout_.game.x), out.y - static_cast<float>(layout_.game.y)};
     eng::Director::instance().dispatcher().dispatchTouch(phase, view);
+}
+
+// Output pixels from the top-left as the overlays' pixels from the bottom-left.
+eng::Vec2 WindowRunner::dialogPoint(eng::Vec2 out) const {
+    return {out.x, static_cast<float>(outputH_) - out.y};
 }
 
 // Window coordinates to output pixels (they differ on a high-density display).

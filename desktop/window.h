@@ -65,6 +65,7 @@ private:
     void goForeground();
     const eng::Node* overlay();
     eng::Vec2 outputPoint(float windowX, float windowY) const;
+    eng::Vec2 dialogPoint(eng::Vec2 out) const;
 
     SDL_Window* window_;
     eng::Application* app_;

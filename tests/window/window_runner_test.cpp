@@ -286,9 +286,22 @@ TEST_F(WindowRunnerTest, TheDialogTakesTheMouseAndKeepsItFromTheGame) {
     EXPECT_FALSE(runner_->dialog().isOpen());
     EXPECT_FALSE(runner_->finished());
 
+    // The pointer over Quit focuses it, for Enter to take.
     press(SDLK_ESCAPE);
     step(1);
     const auto [quitX, quitY] = centre(ExitDialog::Choice::Quit);
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.windowID = SDL_GetWindowID(window_);
+    move.motion.x = quitX;
+    move.motion.y = quitY;
+    runner_->handle(move);
+    EXPECT_EQ(runner_->dialog().focused(), ExitDialog::Choice::Quit);
+    press(SDLK_ESCAPE);  // Stay
+    step(1);
+
+    press(SDLK_ESCAPE);
+    step(1);
     click(quitX, quitY);
     EXPECT_TRUE(runner_->finished());
 }
