@@ -45,7 +45,14 @@ class Window:
             [BIN, "--store", os.path.join(self.dir.name, "settings.json"), "--language", "en",
              *options], env=server.env, stdout=subprocess.DEVNULL, stderr=self.log)
         self.id = server.find_window("Quaverly")
-        time.sleep(0.5)
+        # The window is mapped before its first picture (slower still in a sanitizer build).
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            picture = server.capture(self.id)
+            if any(p != (0, 0, 0) for p in picture.rows[picture.height // 2]):
+                break
+            time.sleep(0.1)
+        time.sleep(0.3)
 
     def close(self):
         if self.proc.poll() is None:
