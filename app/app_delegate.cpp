@@ -3,6 +3,7 @@
 #include "app/shared_state.h"
 #include "engine/audio.h"
 #include "engine/director.h"
+#include "engine/files.h"
 #include "engine/scene.h"
 #include "engine/settings.h"
 #include "menus/main_screen.h"
@@ -14,6 +15,12 @@ constexpr float kFrameInterval = 1.0f / 60;
 // Every screen places its nodes in this portrait design area, stretched over the window.
 constexpr float kDesignWidth = 768;
 constexpr float kDesignHeight = 1024;
+// Between the tiles and under the board: plainly none of the tiles' colours (white, black,
+// red, yellow, green, grey), light enough to part two black tiles, dark enough to part two
+// white ones.
+constexpr eng::Color3B kSlate{88, 98, 128};
+// Sharper copies of the board pictures, for windows that show them larger than their files.
+constexpr const char* kSharperImages = "hd";
 constexpr const char* kMusic = "Valentine.mp3";
 constexpr float kMusicVolume = 0.5f;
 
@@ -54,6 +61,11 @@ void restoreMissingDefaults(eng::SettingsStore& store) {
 
 }  // namespace
 
+void setUpDesignView(eng::View& view) {
+    view.setDesignResolutionSize(kDesignWidth, kDesignHeight, eng::ResolutionPolicy::ExactFit);
+    view.setClearColor(kSlate);
+}
+
 AppDelegate::AppDelegate() = default;
 AppDelegate::~AppDelegate() = default;
 
@@ -73,8 +85,8 @@ bool AppDelegate::onLaunch() {
     if (!director.getView()) director.setView(eng::View::create(kViewName));
     director.setDisplayStats(false);
     director.setFrameInterval(kFrameInterval);
-    director.getView()->setDesignResolutionSize(kDesignWidth, kDesignHeight,
-                                                eng::ResolutionPolicy::ExactFit);
+    setUpDesignView(*director.getView());
+    eng::FileUtils::instance().setSharperImageFolder(kSharperImages);
 
     eng::AudioEngine& audio = eng::AudioEngine::instance();
     audio.playBackgroundMusic(kMusic, true);

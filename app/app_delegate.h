@@ -5,6 +5,14 @@
 
 #include "engine/application.h"
 
+namespace eng {
+class View;
+}
+
+/// The game's design area on view: 768 x 1024 points, exact fit, and the slate that shows
+/// where no node draws (between the tiles and below the board).
+void setUpDesignView(eng::View& view);
+
 class AppDelegate : public eng::Application {
 public:
     AppDelegate();

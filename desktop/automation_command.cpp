@@ -4,12 +4,13 @@
 #include <rapidjson/error/en.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <unordered_set>
+
+#include "engine/settings.h"
 
 namespace automation {
 namespace {
@@ -171,8 +172,7 @@ ParsedCommand parseStoreSet(const Value& obj, Command c) {
         if (!v) return error("missing 'value'");
         if (!v->IsNumber()) return error("'value' of a float must be a number");
         double d = v->GetDouble();
-        if (!std::isfinite(d) || std::fabs(d) > FLT_MAX)
-            return error("'value' of a float must fit a 32-bit float");
+        if (!eng::roundsToFloat(d)) return error("'value' of a float must fit a 32-bit float");
         c.floatValue = static_cast<float>(d);
     } else if (type == "absent") {
         c.type = StoreSetType::Absent;

@@ -7,6 +7,7 @@
 #include "desktop/automation_tree.h"
 #include "engine/device.h"
 #include "engine/director.h"
+#include "engine/file_io.h"
 #include "engine/files.h"
 #include "engine/input.h"
 #include "engine/renderer.h"
@@ -235,7 +236,7 @@ Session::Failure Session::runStoreSet(const Command& c, JsonWriter& w) {
                                              : eng::StoredValue::Type::Float;
         v.i = c.intValue;
         v.f = c.floatValue;
-        store.setValue(c.key, v);
+        if (!store.setValue(c.key, v)) return "'value' must be a finite number";
     }
     if (!store.flush())
         return "the store file '" + store.path() +
@@ -262,6 +263,9 @@ Session::Failure Session::runState(JsonWriter& w) {
 }
 
 Session::Failure Session::runScreenshot(const Command& c, JsonWriter& w) {
+    // Refused before a frame is drawn for nothing (the writer checks again).
+    std::string why;
+    if (!eng::io::mayWriteAt(c.path, why)) return "cannot write '" + c.path + "': " + why;
     const eng::View* view = director().getView();
     const eng::Size frame = view ? view->getFrameSize() : eng::Size(768, 1024);
     const int width = static_cast<int>(frame.width), height = static_cast<int>(frame.height);

@@ -102,6 +102,8 @@ Startup startGame(const Options& opts, AudioOutput audio) {
 
 void stopGame() {
     eng::Director::instance().reset();
+    // The store's lock goes with the game, so another game may have the store next.
+    eng::SettingsStore::instance().close();
     // Dropping the sound card's backend closes the device before SDL shuts down.
     eng::AudioEngine::instance().setBackend(eng::createSilentAudioBackend());
 }

@@ -41,5 +41,6 @@ std::string resolveStorePath(const Options& opts);
 Startup startGame(const Options& opts, AudioOutput audio);
 
 /// Tears down what startGame set up that would otherwise outlive main: the scenes (their
-/// destructors run now, not during static destruction) and the sound output.
+/// destructors run now, not during static destruction), the settings store's lock and the
+/// sound output.
 void stopGame();

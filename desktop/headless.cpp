@@ -1,5 +1,7 @@
 #include "desktop/headless.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +12,7 @@
 
 #include "desktop/automation_command.h"
 #include "desktop/automation_session.h"
+#include "engine/file_io.h"
 
 namespace {
 
@@ -33,17 +36,24 @@ LineStatus readLine(std::FILE* in, std::string& line) {
     return tooLong ? LineStatus::TooLong : LineStatus::Line;
 }
 
-bool writeAll(int fd, const std::string& text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        left -= static_cast<std::size_t>(n);
+// The script as a stream, or nullptr after its "quaverly:" line. A regular file only: a
+// folder reads as nothing at all, and a FIFO or device would block or never end.
+std::FILE* openScript(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    const char* why = nullptr;
+    if (fd < 0) why = std::strerror(errno);
+    else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) why = "not a regular file";
+    std::FILE* in = why ? nullptr : ::fdopen(fd, "rb");
+    if (!in && !why) why = std::strerror(errno);
+    if (why) {
+        std::fprintf(stderr, "quaverly: cannot open script '%s': %s\n", path.c_str(), why);
+        if (fd >= 0) ::close(fd);
+        return nullptr;
     }
-    return true;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    eng::io::noteOpened(path);
+    return in;
 }
 
 }  // namespace
@@ -51,12 +61,8 @@ bool writeAll(int fd, const std::string& text) {
 int runHeadless(const Options& opts) {
     std::FILE* in = stdin;
     if (!opts.scriptFile.empty()) {
-        in = std::fopen(opts.scriptFile.c_str(), "rb");
-        if (!in) {
-            std::fprintf(stderr, "quaverly: cannot open script '%s': %s\n", opts.scriptFile.c_str(),
-                         std::strerror(errno));
-            return 1;
-        }
+        in = openScript(opts.scriptFile);
+        if (!in) return 1;
     }
 
     // Answers get a private copy of standard output; the shared one now leads to standard
@@ -84,7 +90,7 @@ int runHeadless(const Options& opts) {
                                               std::to_string(automation::kMaxLineBytes) + " bytes")
                     : session.answer(line, quit);
             out += '\n';
-            if (!writeAll(answers, out)) break;
+            if (!eng::io::writeAll(answers, out.data(), out.size())) break;
         }
     }
     if (in != stdin) std::fclose(in);

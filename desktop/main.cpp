@@ -1,4 +1,8 @@
 // The quaverly binary: a window to play in, the headless automation mode, or the demo.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "desktop/demo.h"
@@ -6,7 +10,25 @@
 #include "desktop/options.h"
 #include "desktop/window.h"
 
+namespace {
+
+// A standard stream the caller left closed would go to the first file the game opens: the
+// store read as commands, log lines sent among the answers. Each gets /dev/null instead.
+void openClosedStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    openClosedStandardStreams();
     std::optional<Options> opts = parseOptions(argc, argv);
     if (!opts) return 2;
     if (opts->help) {

@@ -1,6 +1,6 @@
-// Any bytes as the language file: the reader must build a table (empty when the text is
-// not a JSON object) and every lookup must give a text, the key itself when the table has
-// no string for it. The last bytes of the input double as one more key, so lookups of
+// Any bytes as the language file (expanded, see expand.h): the reader must build a table
+// (empty when the text is not a JSON object) and every lookup must give a text, the key
+// itself when the table has no string for it. The last bytes of the input double as one more key, so lookups of
 // odd keys (line feeds, NULs, invalid UTF-8) are tried as well as the game's own.
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 #include "engine/device.h"
 #include "engine/files.h"
 #include "engine/log.h"
+#include "fuzz/expand.h"
 #include "i18n/language_keys.h"
 #include "i18n/language_manager.h"
 
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    const std::string text = fuzz::expand(data, size);
     {
         std::FILE* f = std::fopen((assetDir() + "/English.json").c_str(), "wb");
         if (!f) std::abort();

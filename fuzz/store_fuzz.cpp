@@ -1,7 +1,8 @@
-// Any bytes as the settings-store file. Reading must never crash; a file that reads must
-// survive a round trip: opened, flushed and read again it holds the same keys, types and
-// values (floats to the bit, through the shortest-text writer), and the flushed file is
-// never one the reader refuses.
+// Any bytes as the settings-store file (expanded, see expand.h). Reading must never crash;
+// a file that reads must survive a round trip: opened, flushed and read again it holds the
+// same keys, types and values (floats to the bit, through the shortest-text writer), and
+// the flushed file is never one the reader refuses.
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "engine/log.h"
 #include "engine/settings.h"
+#include "fuzz/expand.h"
 
 namespace {
 
@@ -35,6 +37,17 @@ bool sameValues(const std::map<std::string, eng::StoredValue>& a,
     return true;
 }
 
+// Set-aside copies are named by the time: one input's must not meet the next one's.
+void removeCorruptCopies() {
+    const std::string dir = storePath().substr(0, storePath().rfind('/'));
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* e = readdir(d))
+            if (std::strncmp(e->d_name, "settings.json.corrupt-", 22) == 0)
+                std::remove((dir + "/" + e->d_name).c_str());
+        closedir(d);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -44,8 +57,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     storePath() = tmpl + "/settings.json";
     static std::string dir = tmpl;
     std::atexit([] {
-        for (const char* suffix : {"", ".tmp", ".corrupt"})
-            std::remove((storePath() + suffix).c_str());
+        removeCorruptCopies();
+        for (const char* suffix : {"", ".lock"}) std::remove((storePath() + suffix).c_str());
         rmdir(dir.c_str());
     });
     eng::setLogSink([](const std::string&) {});
@@ -54,11 +67,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& path = storePath();
-    std::remove((path + ".corrupt").c_str());
+    removeCorruptCopies();
     {
+        const std::string text = fuzz::expand(data, size);
         std::FILE* f = std::fopen(path.c_str(), "wb");
         if (!f) std::abort();
-        std::fwrite(data, 1, size, f);
+        std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
     }
     const auto first = eng::SettingsStore::readFile(path);

@@ -134,12 +134,14 @@ void PianoBoard::buildLabels() {
     score->setName("score_label");
     score->setPosition(384, 950);
     score->setVisible(false);
+    score->setEdge(board::kTextEdge);
     score_label = addChild(std::move(score), 0);
     score_label->setColor(eng::colors::kWhite);
 
     auto intro = eng::Label::create(lookUp(rules().introKey), board::kFont, 40);
     intro->setName("intro_label");
     intro->setPosition(384, 950);
+    intro->setEdge(board::kTextEdge);
     intro_label = addChild(std::move(intro), 0);
     intro_label->setColor(eng::colors::kWhite);
 
@@ -171,6 +173,7 @@ void PianoBoard::dealBlack(int first, bool opening) {
         eng::Size size = black->getContentSize();
         label->setPosition(size.width / 2, size.height / 2);
         label->setColor(eng::colors::kYellow);
+        label->setEdge(board::kTextEdge);
         label->setScale(eng::Device::currentLanguage() == r.smallStartLabelIn ? 0.7f : 1.0f);
         start_label = black->addChild(std::move(label), 100);  // rides with its tile
     }
@@ -230,7 +233,7 @@ void PianoBoard::playNote() {
 void PianoBoard::countHit() {
     ++tapped_count;
     playNote();
-    if (tapped_count == target_count) {
+    if (tapped_count == target_count && !(lost && rules().lossVoidsGoal)) {
         endGame(rules().completeKey);
     } else {
         scroll(1.0f);
@@ -247,6 +250,7 @@ void PianoBoard::endGame(const char* messageKey) {
 
 void PianoBoard::wrongTap() {
     const ModeRules& r = rules();
+    lost = true;
     if (r.wrongTapMessageAt == WrongTapMessageAt::First) setStatus(r.wrongTapKey);
     playEffect("gameover.mp3");
     if (r.wrongTapMessageAt == WrongTapMessageAt::AfterSound) setStatus(r.wrongTapKey);
@@ -372,6 +376,7 @@ void PianoBoard::addScores() {
         addPopupLabel("score_caption", lookUp("YOUR SCORE"), 40, {300, 630}, eng::colors::kBlack);
     if (language == eng::Language::Italian) score_caption->setScale(kCaptionSmall);
     score_value = addPopupLabel("score_value", resultText(), 60, {300, 580}, eng::colors::kRed);
+    score_value->setEdge(board::kTextEdge);
 
     best_caption =
         addPopupLabel("best_caption", lookUp("BEST SCORE"), 40, {300, 480}, eng::colors::kBlack);
@@ -387,6 +392,7 @@ void PianoBoard::addScores() {
         std::snprintf(best, sizeof best, "%.d", stored);
     }
     best_value = addPopupLabel("best_value", best, 60, {300, 420}, eng::colors::kRed);
+    best_value->setEdge(board::kTextEdge);
 }
 
 void PianoBoard::complete_popup(float dt) {
@@ -430,6 +436,7 @@ void PianoBoard::complete_popup(float dt) {
     eng::Size size = video_button->getContentSize();
     caption->setPosition(size.width / 2, size.height / 2);
     caption->setColor(eng::colors::kWhite);
+    caption->setEdge(board::kTextEdge);
     video_caption = video_button->addChild(std::move(caption), 100);
 
     if (r.submitAt == SubmitAt::Last) AdmobHelper::Submit_Score(submitted);

@@ -63,6 +63,8 @@ public:
     int tapped_count = 0;
     int target_count = 0;
     bool started = false;
+    /// Set by a wrong tap: the game is lost, whatever the board does until the popup.
+    bool lost = false;
 
     // --- popup members --------------------------------------------------------------------
     int popup_tap_count = 0;

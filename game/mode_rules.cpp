@@ -95,6 +95,7 @@ ModeRules timed() {
     r.smallStartLabelIn = eng::Language::Russian;
     r.wrongTapMessageAt = WrongTapMessageAt::AfterSound;
     r.popupDelayAfterWrongTap = 1.0f;
+    r.lossVoidsGoal = false;  // the count stands: the popup stores it after a loss anyway
     r.completionRestartsPopup = false;
     r.storedKey = "Time_best_score";
     r.bestKind = BestKind::HigherCountAsInt;

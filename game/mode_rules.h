@@ -79,6 +79,9 @@ struct ModeRules {
     float inputPauseAfterWrongTap = 0.4f;
     float popupDelayAfterWrongTap = 0.8f;
     float popupDelayAfterEnd = 1.0f;  ///< completion, time-out or a missed tile
+    /// Time trials: a game lost by a wrong tap has no time, so a later goal hit (the input
+    /// comes back before the popup) neither completes nor stores; the board still answers.
+    bool lossVoidsGoal = true;
     /// Whether an end restarts an already pending popup instead of keeping its timing.
     bool wrongTapRestartsPopup = false;
     bool completionRestartsPopup = true;
@@ -119,4 +122,8 @@ constexpr int kMissableTag = 100;  ///< an untapped black tile that ends the gam
 constexpr int kTappedTag = 200;
 constexpr eng::Color3B kTappedGrey{128, 128, 128};
 constexpr const char* kFont = "fonts/Marker Felt.ttf";
+/// The dark rim of the light texts drawn over tiles (score, instruction, "Start", the
+/// popup's figures and video caption), as a share of their size: a white text still reads
+/// over a white tile, in every face and at every window size.
+constexpr float kTextEdge = 0.08f;
 }  // namespace board

@@ -14,6 +14,8 @@ constexpr float kInputPauseAfterMiss = 1.0f;
 /// The board steps back up one row this fast when a black tile was missed.
 constexpr float kStepBackDuration = 0.2f;
 constexpr const char* kMissedKey = "Don't let any black \n tile left untapped";
+/// Marks the tick's glide moves, so that a miss can stop them and leave every other move.
+constexpr int kGlideMove = 330;
 }  // namespace
 
 std::unique_ptr<eng::Scene> Piano_Arcade::createScene() {
@@ -42,14 +44,22 @@ void Piano_Arcade::scroll(float dt) {
     (void)dt;
     const ModeRules& r = rules();
     tile_touched = true;  // one refill per tick
+    bool gliding = true;
     for (int i = 1; i <= tileCount(); ++i) {
         if (!tile[i]) continue;
         // Both tests read y from before this tick's move has had any effect.
         eng::Vec2 p = tile[i]->getPosition();
-        tile[i]->runAction(eng::act::moveTo(step_duration, {p.x, p.y - board::kRowStep}));
+        if (gliding) {
+            auto glide = eng::act::moveTo(step_duration, {p.x, p.y - board::kRowStep});
+            glide->setTag(kGlideMove);
+            tile[i]->runAction(std::move(glide));
+        }
         if (p.y > r.wrapAtOrBelowY) continue;
-        if (tile[i]->getTag() == board::kMissableTag) {
+        // One miss per pass: the game is over, and a second step back would lift the board
+        // two rows. The rest of the pass wraps and refills but no longer glides.
+        if (gliding && tile[i]->getTag() == board::kMissableTag) {
             missedTile(i);
+            gliding = false;
             continue;
         }
         // The zero-length move adds to the tick's move, so the row lands one step below.
@@ -71,6 +81,10 @@ void Piano_Arcade::missedTile(int index) {
     unschedule(&Piano_Arcade::scroll);
     for (int k = 1; k <= tileCount(); ++k) {
         if (!tile[k]) continue;
+        // The glide stops with its moves: otherwise the move back only cancels the tick's
+        // move down and the missed tile stays below the edge, out of the player's sight.
+        // A wrapped tile keeps its jump to the top and comes back one row above it.
+        tile[k]->stopActionsByTag(kGlideMove);
         eng::Vec2 p = tile[k]->getPosition();
         tile[k]->runAction(eng::act::moveTo(kStepBackDuration, {p.x, p.y + board::kRowStep}));
     }

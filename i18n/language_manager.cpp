@@ -58,9 +58,11 @@ const char* chooseLanguageFile(const std::string& code) {
 
 LanguageManager::LanguageManager() {
     const char* file = chooseLanguageFile(eng::Device::currentLanguageCode());
-    // A missing file reaches the parser as empty text and fails like a broken one.
+    // A missing file (or one too large to be a language file) reaches the parser as empty
+    // text and fails like a broken one. Iterative parsing: no nesting in the file, however
+    // deep, can exhaust the stack.
     const std::string text = eng::FileUtils::instance().readText(file).value_or(std::string());
-    document.Parse<rapidjson::kParseDefaultFlags>(text.c_str(), text.size());
+    document.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
     if (document.HasParseError() || !document.IsObject()) {
         eng::log("Language file parsing error!");
         document.SetObject();  // an empty table, so lookups stay defined

@@ -30,12 +30,16 @@ void bounce(eng::Sprite* button) {
                                          eng::act::scaleTo(0.2f, k)));
 }
 
+// The dark rim of the white captions, as a share of their size: they sit on bright discs.
+constexpr float kCaptionEdge = 0.08f;
+
 // A white caption centred on its button, drawn as the button's child so it pulses with it.
 eng::Label* addCaption(eng::Sprite* button, const char* key, const char* name) {
     auto label = eng::Label::create(LanguageManager::getString(key), "fonts/Marker Felt.ttf", 25,
                                     eng::TextHAlign::Center, eng::TextVAlign::Top);
     label->setName(name);
     label->setColor(eng::colors::kWhite);
+    label->setEdge(kCaptionEdge);
     const eng::Size s = button->getContentSize();
     label->setPosition(s.width / 2, s.height / 2);
     return button->addChild(std::move(label), 100);

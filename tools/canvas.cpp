@@ -153,8 +153,13 @@ Paint radial(Vec centre, float radius, Rgba inner, Rgba outer) {
     return [=](Vec p) { return mix(inner, outer, length({p.x - centre.x, p.y - centre.y}) / radius); };
 }
 
-Canvas::Canvas(int width, int height)
-    : width_(width), height_(height), px_(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0.0f) {}
+Canvas::Canvas(int width, int height, float scale)
+    : designW_(width),
+      designH_(height),
+      scale_(scale),
+      width_(static_cast<int>(std::lround(static_cast<float>(width) * scale))),
+      height_(static_cast<int>(std::lround(static_cast<float>(height) * scale))),
+      px_(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0.0f) {}
 
 void Canvas::blend(int x, int y, Rgba c, float coverage) {
     float s = clamp01(c.a * coverage);
@@ -167,16 +172,19 @@ void Canvas::blend(int x, int y, Rgba c, float coverage) {
 }
 
 void Canvas::fill(const Shape& shape, const Paint& paint, float softness) {
-    float pad = softness + 1.0f;
-    int x0 = std::max(0, static_cast<int>(std::floor(shape.bounds.x0 - pad)));
-    int y0 = std::max(0, static_cast<int>(std::floor(shape.bounds.y0 - pad)));
-    int x1 = std::min(width_, static_cast<int>(std::ceil(shape.bounds.x1 + pad)));
-    int y1 = std::min(height_, static_cast<int>(std::ceil(shape.bounds.y1 + pad)));
+    // Distances are in points; an edge of softness 1 stays one pixel wide at any scale, a
+    // softer one (a shadow, a glow) keeps its width in points.
+    const float soft = softness <= 1.0f ? softness : softness * scale_;
+    const float pad = softness + 1.0f;
+    int x0 = std::max(0, static_cast<int>(std::floor((shape.bounds.x0 - pad) * scale_)));
+    int y0 = std::max(0, static_cast<int>(std::floor((shape.bounds.y0 - pad) * scale_)));
+    int x1 = std::min(width_, static_cast<int>(std::ceil((shape.bounds.x1 + pad) * scale_)));
+    int y1 = std::min(height_, static_cast<int>(std::ceil((shape.bounds.y1 + pad) * scale_)));
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
-            Vec p{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
-            float d = shape.dist(p);
-            float coverage = clamp01(0.5f - d / softness);
+            Vec p{(static_cast<float>(x) + 0.5f) / scale_, (static_cast<float>(y) + 0.5f) / scale_};
+            float d = shape.dist(p) * scale_;
+            float coverage = clamp01(0.5f - d / soft);
             if (coverage > 0.0f) blend(x, y, paint(p), coverage);
         }
     }
@@ -185,10 +193,24 @@ void Canvas::fill(const Shape& shape, const Paint& paint, float softness) {
 void Canvas::fillAll(const Paint& paint) {
     for (int y = 0; y < height_; ++y)
         for (int x = 0; x < width_; ++x)
-            blend(x, y, paint({static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f}), 1.0f);
+            blend(x, y, paint({(static_cast<float>(x) + 0.5f) / scale_, (static_cast<float>(y) + 0.5f) / scale_}), 1.0f);
+}
+
+void Canvas::fadeInFromTop(float y0, float y1) {
+    for (int y = 0; y < height_; ++y) {
+        const float at = (static_cast<float>(y) + 0.5f) / scale_;
+        const float keep = at <= y0 ? 0.0f : at >= y1 ? 1.0f : (at - y0) / (y1 - y0);
+        if (keep >= 1.0f) break;
+        float* row = &px_[static_cast<size_t>(y) * static_cast<size_t>(width_) * 4];
+        for (size_t i = 0; i < static_cast<size_t>(width_) * 4; ++i) row[i] *= keep;
+    }
 }
 
 void Canvas::setRect(int x0, int y0, int x1, int y1, Rgba c) {
+    x0 = static_cast<int>(std::lround(static_cast<float>(x0) * scale_));
+    y0 = static_cast<int>(std::lround(static_cast<float>(y0) * scale_));
+    x1 = static_cast<int>(std::lround(static_cast<float>(x1) * scale_));
+    y1 = static_cast<int>(std::lround(static_cast<float>(y1) * scale_));
     for (int y = std::max(0, y0); y < std::min(height_, y1); ++y) {
         for (int x = std::max(0, x0); x < std::min(width_, x1); ++x) {
             float* d = &px_[(static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4];
@@ -201,7 +223,7 @@ void Canvas::setRect(int x0, int y0, int x1, int y1, Rgba c) {
 }
 
 bool Canvas::text(TTF_Font* font, const std::string& utf8, float cx, float cy, Rgba colour) {
-    if (!font) return false;
+    if (!font || scale_ != 1.0f) return false;
     SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, utf8.c_str(), SDL_Color{255, 255, 255, 255});
     if (!glyphs) return false;
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_ARGB8888, 0);

@@ -55,10 +55,12 @@ Paint radial(Vec centre, float radius, Rgba inner, Rgba outer);
 
 class Canvas {
 public:
-    Canvas(int width, int height);
+    /// A picture of width x height points drawn at scale pixels a point: the drawing code
+    /// works in points whatever the scale, so one drawing gives a sharper copy too.
+    Canvas(int width, int height, float scale = 1.0f);
 
-    int width() const { return width_; }
-    int height() const { return height_; }
+    int width() const { return designW_; }
+    int height() const { return designH_; }
 
     // Covers pixels by the shape with the paint; softness widens the edge (shadows, glows).
     void fill(const Shape& shape, const Paint& paint, float softness = 1.0f);
@@ -66,8 +68,11 @@ public:
     void fillAll(const Paint& paint);
     // Sets pixels (no blending): for the exact flat tiles.
     void setRect(int x0, int y0, int x1, int y1, Rgba colour);
-    // Text centred on (cx, cy); returns false when the font cannot render it.
+    // Text centred on (cx, cy); returns false when the font cannot render it (and on a
+    // scaled canvas: the fonts are opened at one size).
     bool text(_TTF_Font* font, const std::string& utf8, float cx, float cy, Rgba colour);
+    // Clears the rows above y0 and fades in the rows from y0 to y1 (points from the top).
+    void fadeInFromTop(float y0, float y1);
 
     Rgba pixel(int x, int y) const;
     bool savePng(const std::string& path) const;
@@ -75,7 +80,9 @@ public:
 private:
     void blend(int x, int y, Rgba c, float coverage);
 
-    int width_, height_;
+    int designW_, designH_;
+    float scale_;
+    int width_, height_;     // in pixels
     std::vector<float> px_;  // premultiplied RGBA
 };
 

@@ -6,7 +6,7 @@ execute_process(COMMAND "${GENERATOR}" "${SCRATCH}" "${FONT}" RESULT_VARIABLE st
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "IMAGES: generator failed (${status})")
 endif()
-file(GLOB drawn RELATIVE "${SCRATCH}" "${SCRATCH}/*.png")
+file(GLOB_RECURSE drawn RELATIVE "${SCRATCH}" "${SCRATCH}/*.png")
 list(LENGTH drawn count)
 if(count EQUAL 0)
   message(FATAL_ERROR "IMAGES: generator wrote no image")

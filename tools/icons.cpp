@@ -81,8 +81,8 @@ void drawShare(Canvas& c, const Fonts&) {
 void drawMore(Canvas& c, const Fonts&) {
     Frame f = roundButton(c, rgb(200, 120, 255), rgb(120, 50, 200));
     // The two-line caption fills the middle of the disc, so the dots sit small below it.
-    Shape dots = unite(unite(frameCircle(f, -0.2f, 0.66f, 0.075f), frameCircle(f, 0.0f, 0.66f, 0.075f)),
-                       frameCircle(f, 0.2f, 0.66f, 0.075f));
+    Shape dots = unite(unite(frameCircle(f, -0.2f, 0.8f, 0.075f), frameCircle(f, 0.0f, 0.8f, 0.075f)),
+                       frameCircle(f, 0.2f, 0.8f, 0.075f));
     glyph(c, f, dots);
 }
 
@@ -133,20 +133,25 @@ void drawLeaderboard(Canvas& c, const Fonts&) {
     c.fill(star(f.x(0.0f), f.y(-0.24f), f.len(0.16f), f.len(0.07f), 5, 0.0f), rgb(15, 150, 150));
 }
 
+// The padlock covers the whole Alert button (two tiles) but draws only in its upper part,
+// so the caption in the button's middle stays readable while the mode is locked. The lock
+// sprite sits 4 points right of the button's centre; the padlock makes up for it.
 void drawLock(Canvas& c, const Fonts&) {
-    float s = static_cast<float>(c.width()) / 100.0f;
-    Shape shackle = unite(arc(50 * s, 40 * s, 19 * s, 6 * s, kPi, 2.0f * kPi),
-                          unite(capsule(31 * s, 40 * s, 31 * s, 50 * s, 6 * s),
-                                capsule(69 * s, 40 * s, 69 * s, 50 * s, 6 * s)));
-    Shape body = roundRect(18 * s, 44 * s, 82 * s, 92 * s, 10 * s);
+    const float s = 0.94f, ox = static_cast<float>(c.width()) * 0.5f - 4 - 50 * s, oy = 14;
+    auto X = [&](float v) { return ox + v * s; };
+    auto Y = [&](float v) { return oy + v * s; };
+    Shape shackle = unite(arc(X(50), Y(40), 19 * s, 6 * s, kPi, 2.0f * kPi),
+                          unite(capsule(X(31), Y(40), X(31), Y(50), 6 * s),
+                                capsule(X(69), Y(40), X(69), Y(50), 6 * s)));
+    Shape body = roundRect(X(18), Y(44), X(82), Y(92), 10 * s);
     c.fill(translate(unite(shackle, body), 0.0f, 2 * s), rgb(0, 0, 0, 0.35f), 3 * s);
     c.fill(grow(shackle, 2 * s), rgb(60, 60, 70));
-    c.fill(shackle, linear({0, 20 * s}, rgb(225, 228, 235), {0, 56 * s}, rgb(150, 155, 165)));
+    c.fill(shackle, linear({0, Y(20)}, rgb(225, 228, 235), {0, Y(56)}, rgb(150, 155, 165)));
     c.fill(grow(body, 2 * s), rgb(120, 70, 0));
-    c.fill(body, linear({0, 44 * s}, rgb(255, 215, 80), {0, 92 * s}, rgb(225, 140, 10)));
-    c.fill(roundRect(23 * s, 48 * s, 77 * s, 56 * s, 4 * s), rgb(255, 255, 255, 0.3f));
-    Shape keyhole = unite(circle(50 * s, 64 * s, 7 * s),
-                          polygon({{46 * s, 66 * s}, {54 * s, 66 * s}, {56 * s, 82 * s}, {44 * s, 82 * s}}));
+    c.fill(body, linear({0, Y(44)}, rgb(255, 215, 80), {0, Y(92)}, rgb(225, 140, 10)));
+    c.fill(roundRect(X(23), Y(48), X(77), Y(56), 4 * s), rgb(255, 255, 255, 0.3f));
+    Shape keyhole = unite(circle(X(50), Y(64), 7 * s),
+                          polygon({{X(46), Y(66)}, {X(54), Y(66)}, {X(56), Y(82)}, {X(44), Y(82)}}));
     c.fill(keyhole, rgb(90, 50, 0));
 }
 

@@ -13,8 +13,9 @@ struct Fonts {
 
 struct ImageSpec {
     const char* file;
-    int width, height;
+    int width, height;  // in points: the size the screens lay it out at
     void (*draw)(Canvas&, const Fonts&);
+    float scale = 1.0f;  // pixels a point: the sharper copies in hd/ are drawn larger
 };
 
 // Every image, in the order they are written.
@@ -49,5 +50,7 @@ void drawCard1(Canvas&, const Fonts&);
 void drawCard2(Canvas&, const Fonts&);
 void drawCard3(Canvas&, const Fonts&);
 void drawCard4(Canvas&, const Fonts&);
+
+void drawAppIcon(Canvas&, const Fonts&);
 
 }  // namespace art

@@ -9,6 +9,7 @@
 #include <SDL_ttf.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace art {
@@ -20,13 +21,13 @@ const std::vector<ImageSpec>& allImages() {
         {"Black_line.png", 4, 1400, drawBlackLine},
         {"Main_screen_play.png", 200, 200, drawPlay},
         {"Main_screen_share.png", 120, 120, drawShare},
-        {"Main_screen_more.png", 120, 120, drawMore},
+        {"Main_screen_more.png", 132, 132, drawMore},
         {"Main_screen_rate-us.png", 120, 120, drawRateUs},
         {"Main_screen_sound-on.png", 120, 120, drawSoundOn},
         {"Main_screen_sound-off.png", 120, 120, drawSoundOff},
-        {"Video_Ad.png", 120, 120, drawVideoAd},
+        {"Video_Ad.png", 132, 132, drawVideoAd},
         {"leaderboard.png", 120, 120, drawLeaderboard},
-        {"Level_lock.png", 100, 100, drawLock},
+        {"Level_lock.png", 384, 330, drawLock},
         {"COMPLETE_SCREEN_menu.png", 120, 120, drawMenu},
         {"COMPLETE_SCREEN_replay.png", 120, 120, drawReplay},
         {"FaceBook_sharing.png", 120, 120, drawFacebook},
@@ -39,10 +40,21 @@ const std::vector<ImageSpec>& allImages() {
         {"Piano_bg_2.png", 768, 1300, drawBackground2},
         {"Piano_bg_3.png", 768, 1300, drawBackground3},
         {"Piano_bg_4.png", 768, 1300, drawBackground4},
+        // Sharper copies of the board pictures for tall windows: a 1440x3120 board shows
+        // a picture 1440 x 3367 pixels, 2.6 pixels a point.
+        {"hd/Piano_bg_1.png", 768, 1300, drawBackground1, 2.6f},
+        {"hd/Piano_bg_2.png", 768, 1300, drawBackground2, 2.6f},
+        {"hd/Piano_bg_3.png", 768, 1300, drawBackground3, 2.6f},
+        {"hd/Piano_bg_4.png", 768, 1300, drawBackground4, 2.6f},
         {"Game_1.png", 380, 380, drawCard1},
         {"Game_2.png", 380, 380, drawCard2},
         {"Game_3.png", 380, 380, drawCard3},
         {"Game_4.png", 380, 380, drawCard4},
+        // The window's icon, the page's favicon and the installed web app's icons.
+        {"icons/quaverly-32.png", 32, 32, drawAppIcon},
+        {"icons/quaverly-192.png", 192, 192, drawAppIcon},
+        {"icons/quaverly-256.png", 256, 256, drawAppIcon},
+        {"icons/quaverly-512.png", 512, 512, drawAppIcon},
     };
     return images;
 }
@@ -55,6 +67,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string outDir = argv[1];
+    std::error_code made;
+    std::filesystem::create_directories(outDir + "/hd", made);
     if (TTF_Init() != 0) {
         std::fprintf(stderr, "IMAGES: cannot start the font renderer: %s\n", TTF_GetError());
         return 1;
@@ -66,9 +80,11 @@ int main(int argc, char** argv) {
     }
     int failures = 0;
     for (const art::ImageSpec& spec : art::allImages()) {
-        art::Canvas canvas(spec.width, spec.height);
+        art::Canvas canvas(spec.width, spec.height, spec.scale);
         spec.draw(canvas, fonts);
         std::string path = outDir + "/" + spec.file;
+        std::error_code ignored;  // a folder that cannot be made shows as the write failing
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
         if (!canvas.savePng(path)) {
             std::fprintf(stderr, "IMAGES: cannot write %s: %s\n", path.c_str(), IMG_GetError());
             ++failures;

@@ -21,15 +21,28 @@ void pillButton(Canvas& c, const Fonts& fonts, Rgba top, Rgba bottom, const char
 
 }  // namespace
 
-// A white tile with a thin grey frame: the game tints it, and the frame keeps the
-// columns apart when neighbouring tiles share a colour.
+// A white tile the game tints, with a thin grey frame inside a clear margin: the slate
+// behind the board shows through the margin, so every tile's edge shows whatever its
+// colour, and two black tiles on neighbouring rows stay two tiles. The frame keeps white
+// tiles apart over a white backdrop (Alert). Hard edges, so most of a tile stays one flat
+// colour.
 void drawWhiteTile(Canvas& c, const Fonts&) {
-    int w = c.width(), h = c.height();
-    c.setRect(0, 0, w, h, kBorder);
-    c.setRect(2, 2, w - 2, h - 2, rgb(255, 255, 255));
+    const int w = c.width(), h = c.height(), margin = 3, frame = 2;
+    c.setRect(0, 0, w, h, rgb(0, 0, 0, 0.0f));
+    c.setRect(margin, margin, w - margin, h - margin, kBorder);
+    c.setRect(margin + frame, margin + frame, w - margin - frame, h - margin - frame, rgb(255, 255, 255));
 }
 
-void drawBlackLine(Canvas& c, const Fonts&) { c.setRect(0, 0, c.width(), c.height(), rgb(0, 0, 0)); }
+// A dark groove down the middle of the slate between two columns, broken where the board
+// writes its score and its instruction (board y 890 to 1010 of the line's -100 to 1300), so
+// no line runs through a number.
+void drawBlackLine(Canvas& c, const Fonts&) {
+    const int w = c.width(), h = c.height();
+    const int gapTop = h - (1010 + 100), gapBottom = h - (890 + 100);
+    c.setRect(0, 0, w, h, rgb(0, 0, 0, 0.0f));
+    c.setRect(1, 0, w - 1, gapTop, rgb(24, 28, 40));
+    c.setRect(1, gapBottom, w - 1, h, rgb(24, 28, 40));
+}
 
 void drawShade(Canvas& c, const Fonts&) { c.setRect(0, 0, c.width(), c.height(), rgb(0, 0, 0, 0.62f)); }
 

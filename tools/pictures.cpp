@@ -26,6 +26,13 @@ void noteGlyph(Canvas& c, float x, float y, float s, Rgba colour) {
     c.fill(unite(unite(head, stem), flag), colour);
 }
 
+// The pictures are 1300 points tall so that they fill the Classic picture board; its
+// picture screen shows them at 0.4 in rows 480 points apart, under a 1024-point top edge.
+// Their top 100 points are clear (and the next 24 fade in), so that there they neither run
+// off the top nor cover the picture below them; on the board that band is the top strip,
+// where the slate shows and the rows come in.
+void clearTopBand(Canvas& c) { c.fadeInFromTop(100, 124); }
+
 }  // namespace
 
 void drawBackground1(Canvas& c, const Fonts&) {  // sunset over mountains
@@ -52,6 +59,7 @@ void drawBackground1(Canvas& c, const Fonts&) {  // sunset over mountains
     c.fill(ridge(w, h, h * 0.66f, 90, 0.5f, 0.011f), rgb(150, 70, 130));
     c.fill(ridge(w, h, h * 0.74f, 70, 2.0f, 0.015f), rgb(105, 45, 110));
     c.fill(ridge(w, h, h * 0.84f, 50, 4.0f, 0.02f), rgb(65, 25, 80));
+    clearTopBand(c);
 }
 
 void drawBackground2(Canvas& c, const Fonts&) {  // starry night with a moon
@@ -78,6 +86,7 @@ void drawBackground2(Canvas& c, const Fonts&) {  // starry night with a moon
     }
     c.fill(ridge(w, h, h * 0.82f, 60, 1.0f, 0.009f), rgb(20, 35, 70));
     c.fill(ridge(w, h, h * 0.93f, 30, 3.0f, 0.014f), rgb(10, 18, 40));
+    clearTopBand(c);
 }
 
 void drawBackground3(Canvas& c, const Fonts&) {  // under the sea
@@ -112,6 +121,7 @@ void drawBackground3(Canvas& c, const Fonts&) {  // under the sea
         c.fill(circle(x + dir * 14 * s, y - 4 * s, 4 * s), rgb(30, 30, 50));
     }
     c.fill(ridge(w, h, h * 0.9f, 30, 0.0f, 0.02f), rgb(230, 200, 140));
+    clearTopBand(c);
 }
 
 void drawBackground4(Canvas& c, const Fonts&) {  // pastel notes and bokeh
@@ -126,6 +136,7 @@ void drawBackground4(Canvas& c, const Fonts&) {  // pastel notes and bokeh
         float x = rng.uniform(40, w - 40), y = rng.uniform(80, h - 20), s = rng.uniform(40, 80);
         noteGlyph(c, x, y, s, rgb(120, 60, 160, 0.35f));
     }
+    clearTopBand(c);
 }
 
 namespace {

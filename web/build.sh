@@ -27,7 +27,11 @@ build() {
     -DQUAVERLY_WEB_FONTS="$BUILD/fonts" >/dev/null
   cmake --build "$BUILD/cmake" -j "$JOBS"
   echo "web: built $BUILD/site in $((SECONDS - start))s:" >&2
-  (cd "$BUILD/site" && ls -l index.html quaverly.js quaverly.wasm quaverly.data | awk '{print "  " $5 "\t" $9}') >&2
+  local f
+  for f in index.html quaverly.js quaverly.wasm quaverly.data; do
+    printf '  %s\t%s (brotli %s)\n' "$(stat -c %s "$BUILD/site/$f")" "$f" \
+      "$(stat -c %s "$BUILD/site/$f.br" 2>/dev/null || echo -)" >&2
+  done
 }
 
 node_modules() {

@@ -57,6 +57,13 @@ void ActionList::removeAll(Node* target) {
     if (!impl_->updating) impl_->compact();
 }
 
+void ActionList::removeTagged(Node* target, int tag) {
+    for (auto& r : impl_->list) {
+        if (r->target == target && r->action->getTag() == tag) r->dead = true;
+    }
+    if (!impl_->updating) impl_->compact();
+}
+
 std::size_t ActionList::count(const Node* target) const {
     return static_cast<std::size_t>(
         std::count_if(impl_->list.begin(), impl_->list.end(),

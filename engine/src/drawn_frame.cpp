@@ -45,7 +45,8 @@ bool DrawnFrame::Quad::sameAs(const DrawItem& item) const {
         if (!(corner[k] == item.corner[k])) return false;
     if (kind != DrawKind::Text) return item.file && image == *item.file;
     return textPixels == item.textPixels && align == item.label->getHAlign() &&
-           text == item.label->getString() && font == item.label->getFontFile();
+           edge == item.label->getEdge() && text == item.label->getString() &&
+           font == item.label->getFontFile();
 }
 
 bool DrawnFrame::damage(const std::vector<DrawItem>& items, int w, int h, std::vector<SDL_Rect>& out) const {
@@ -86,6 +87,7 @@ void DrawnFrame::remember(const std::vector<DrawItem>& items, int w, int h) {
             q.text = item.label->getString();
             q.font = item.label->getFontFile();
             q.align = item.label->getHAlign();
+            q.edge = item.label->getEdge();
             q.textPixels = item.textPixels;
         } else {
             q.image = item.file ? *item.file : std::string();

@@ -4,9 +4,10 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
+
+#include "engine/file_io.h"
+#include "engine/log.h"
 
 namespace eng {
 namespace fs = std::filesystem;
@@ -38,9 +39,13 @@ FileUtils& FileUtils::instance() {
 void FileUtils::setAssetRoot(const std::string& dir) {
     root_ = absolute(dir);
     paths_.clear();
+    io::protectFolder(root_);
 }
 
-void FileUtils::addSearchPath(const std::string& dir) { paths_.push_back(absolute(dir)); }
+void FileUtils::addSearchPath(const std::string& dir) {
+    paths_.push_back(absolute(dir));
+    io::protectFolder(paths_.back());
+}
 
 std::string FileUtils::fullPathFor(const std::string& name) const {
     if (!isSafeName(name)) return "";
@@ -56,15 +61,20 @@ std::string FileUtils::fullPathFor(const std::string& name) const {
     return found;
 }
 
-std::optional<std::string> FileUtils::readText(const std::string& name) const {
+std::string FileUtils::sharperPathFor(const std::string& name) const {
+    return sharper_.empty() ? std::string() : fullPathFor(sharper_ + "/" + name);
+}
+
+std::optional<std::string> FileUtils::readText(const std::string& name,
+                                               std::size_t maxBytes) const {
     const std::string path = fullPathFor(name);
     if (path.empty()) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return ss.str();
+    std::string text, why;
+    const io::ReadResult read = io::readRegularFile(path, maxBytes, true, text, why);
+    if (read == io::ReadResult::TooLarge)
+        log("FILES: '%s' not read: %s", name.c_str(), why.c_str());
+    if (read != io::ReadResult::Ok) return std::nullopt;
+    return text;
 }
 
 std::string executableDir() {

@@ -1,7 +1,21 @@
 // Text labels, measured lazily with the renderer's own text metrics.
 #include "engine/label.h"
 
+#include "engine/log.h"
+
 namespace eng {
+namespace {
+
+// The text itself, or its first kMaxTextBytes cut at a character's start (one log line).
+std::string capped(const std::string& text) {
+    if (text.size() <= Label::kMaxTextBytes) return text;
+    std::size_t cut = Label::kMaxTextBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    log("TEXT: a label's text of %zu bytes is cut to its first %zu", text.size(), cut);
+    return text.substr(0, cut);
+}
+
+}  // namespace
 
 std::unique_ptr<Label> Label::create(const std::string& text, const std::string& fontFile,
                                      float fontSize, TextHAlign h, TextVAlign v) {
@@ -10,19 +24,27 @@ std::unique_ptr<Label> Label::create(const std::string& text, const std::string&
 
 Label::Label(const std::string& text, const std::string& fontFile, float fontSize, TextHAlign h,
              TextVAlign v)
-    : text_(text), font_(fontFile), size_(fontSize), h_(h), v_(v) {
+    : text_(capped(text)), font_(fontFile), size_(fontSize), h_(h), v_(v) {
     setAnchorPoint({0.5f, 0.5f});
 }
 
 void Label::setString(const std::string& text) {
-    if (text == text_) return;
-    text_ = text;
+    std::string shown = capped(text);
+    if (shown == text_) return;
+    text_ = std::move(shown);
+    ++revision_;
+}
+
+void Label::setEdge(float edge) {
+    edge = edge > 0 ? edge : 0;
+    if (edge == edge_) return;
+    edge_ = edge;
     ++revision_;
 }
 
 Size Label::getContentSize() const {
     if (measuredRevision_ != revision_) {
-        measured_ = measureText(text_, font_, size_);
+        measured_ = measureText(text_, font_, size_, edge_);
         measuredRevision_ = revision_;
     }
     return measured_;

@@ -82,6 +82,8 @@ Action* Node::runAction(std::unique_ptr<Action> a) {
 
 void Node::stopAllActions() { Director::instance().actions().removeAll(this); }
 
+void Node::stopActionsByTag(int tag) { Director::instance().actions().removeTagged(this, tag); }
+
 std::size_t Node::runningActionCount() const { return Director::instance().actions().count(this); }
 
 void Node::unscheduleAllCallbacks() { Director::instance().scheduler().unscheduleAll(this); }

@@ -39,12 +39,18 @@ struct Image {
     std::string path;
     uint64_t id = 0;
     bool opaque = false;  ///< every pixel has alpha 255
+    int width = 0, height = 0;  ///< in pixels
     mutable SDL_Surface* surface = nullptr;  ///< ARGB8888 while decoded; use pixels()
     mutable unsigned long long lastUse = 0;
 };
 
 /// The image of a bare asset name, decoded once; nullptr (and one log line) when unreadable.
 const Image* loadImage(const std::string& file);
+/// The image an item draws from: its file, or that file's sharper copy (files.h) when the
+/// item's quad is larger than the plain file and there is one.
+const Image* imageFor(const struct DrawItem& item);
+/// imageFor() without loading anything now (nullptr when not loaded before).
+const Image* loadedImageFor(const struct DrawItem& item);
 /// The image of file if it was loaded before, without loading it now (nullptr otherwise):
 /// for a look ahead in a frame that must not decode what its drawing has not reached.
 const Image* loadedImage(const std::string& file);
@@ -81,6 +87,8 @@ struct DrawItem {
     uint8_t opacity = 255;
     /// No rotation, skew or mirroring: the quad is an upright rectangle.
     bool axisAligned = true;
+    /// The quad's width and height in frame pixels.
+    float pixelsWide = 0, pixelsHigh = 0;
 };
 
 /// Appends the visible drawable nodes of root (a scene, or any tree in design points) in
@@ -94,6 +102,9 @@ void collectDrawItems(const Node* root, const SDL_Rect& frame, std::vector<DrawI
 /// than in design points: the window's own overlays, which the exact-fit stretch must not
 /// distort.
 void collectOverlayItems(const Node* root, int outputW, int outputH, std::vector<DrawItem>& out);
+
+/// The running view's clear colour (black without a view).
+Color3B clearColor();
 
 /// Pixel bounds of an axis-aligned item, snapped so that neighbouring quads meet exactly.
 SDL_Rect snappedRect(const DrawItem& item);
@@ -122,6 +133,7 @@ private:
         std::string image;  // Image and Placeholder
         std::string text, font;
         TextHAlign align = TextHAlign::Center;
+        float edge = 0;
         int textPixels = 0;
         Vec2 corner[4];
         Color3B color;
@@ -134,6 +146,12 @@ private:
     bool known_ = false;
 };
 
+/// The frame (32-bit) as the bytes of a PNG file: the one place pixels become PNG bytes.
+bool encodePng(SDL_Surface* frame, std::string& png);
+/// Writes frame as a PNG at path (see file_io.h's mayWriteAt and replaceFile for where it
+/// may go and how); false and one log line when it cannot.
+bool savePngFile(SDL_Surface* frame, const std::string& path);
+
 /// Per-label resources, remade only when the label's revision or pixel size moves, and
 /// dropped when their label has not been drawn for a while.
 template <class Resource>
@@ -145,6 +163,7 @@ public:
         std::string text;
         std::string font;
         TextHAlign align = TextHAlign::Center;
+        float edge = 0;
         Resource resource{};
         uint64_t id = 0;
         unsigned long long used = 0;
@@ -159,13 +178,14 @@ public:
         // A new label may reuse a dead one's address, so the text is compared as well.
         if (e.id == 0 || e.revision != label->revision() || e.pixels != pixels ||
             e.text != label->getString() || e.font != label->getFontFile() ||
-            e.align != label->getHAlign()) {
+            e.align != label->getHAlign() || e.edge != label->getEdge()) {
             if (e.id != 0) release(e.resource);
             e.revision = label->revision();
             e.pixels = pixels;
             e.text = label->getString();
             e.font = label->getFontFile();
             e.align = label->getHAlign();
+            e.edge = label->getEdge();
             e.resource = make(label, pixels);
             e.id = newImageId();
         }

@@ -1,6 +1,9 @@
 // The accelerated back-end: every node is two textured triangles through an SDL_Renderer,
-// which handles any rotation or skew. The frame is drawn into a target texture so it can
-// still be read back for a screenshot after the window has been presented.
+// which handles any rotation or skew. A window is drawn on directly; only an off-screen
+// renderer draws into a target texture, which is what its savePng reads back. Screenshots
+// of a window's game come from the software renderer, so a window keeps no frame of its own:
+// switching to and from a target every frame costs more than the frame (WebGL checks the
+// framebuffer's status at each switch).
 #include <SDL_image.h>
 
 #include <algorithm>
@@ -36,11 +39,15 @@ public:
         if (!r_) return;
         ++frameCount_;
         if (window_) SDL_GetRendererOutputSize(r_, &w_, &h_);
-        bool toTexture = canTarget_ && ensureFrameTexture();
-        SDL_SetRenderTarget(r_, toTexture ? frame_ : nullptr);
+        const bool toTexture = !window_ && canTarget_ && ensureFrameTexture();
+        if (toTexture) SDL_SetRenderTarget(r_, frame_);
+        // Black bars around the scene's rectangle, which shows the view's clear colour.
+        const SDL_Rect sceneRect = sceneRectWithin(askedSceneRect_, w_, h_);
         SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
         SDL_RenderClear(r_);
-        const SDL_Rect sceneRect = sceneRectWithin(askedSceneRect_, w_, h_);
+        const Color3B clear = clearColor();
+        SDL_SetRenderDrawColor(r_, clear.r, clear.g, clear.b, 255);
+        SDL_RenderFillRect(r_, &sceneRect);
         items_.clear();
         collectDrawItems(scene, sceneRect, items_);
         const size_t overlayFrom = items_.size();
@@ -53,10 +60,7 @@ public:
             drawItem(items_[i]);
         }
         SDL_RenderSetClipRect(r_, nullptr);
-        if (toTexture) {
-            SDL_SetRenderTarget(r_, nullptr);
-            if (window_) SDL_RenderCopy(r_, frame_, nullptr, nullptr);
-        }
+        if (toTexture) SDL_SetRenderTarget(r_, nullptr);
         if (window_) SDL_RenderPresent(r_);
         else SDL_RenderFlush(r_);
         if (frameCount_ % kSweepEvery == 0) sweep();
@@ -64,8 +68,12 @@ public:
     }
 
     bool savePng(const std::string& path) override {
-        bool ok = false;
-        if (r_ && (frame_ || !window_)) {
+        bool ok = false, read = false;
+        if (window_) {
+            log("RENDER: a window keeps no frame to write to '%s'", path.c_str());
+            return false;
+        }
+        if (r_) {
             if (frame_) SDL_SetRenderTarget(r_, frame_);
             SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w_, h_, 32, SDL_PIXELFORMAT_ARGB8888);
             if (shot && SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0) {
@@ -74,12 +82,13 @@ public:
                     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(shot->pixels) + y * shot->pitch);
                     for (int x = 0; x < shot->w; ++x) row[x] |= 0xFF000000u;
                 }
-                ok = IMG_SavePNG(shot, path.c_str()) == 0;
+                read = true;
+                ok = savePngFile(shot, path);  // logs its own failure
             }
             SDL_FreeSurface(shot);
             if (frame_) SDL_SetRenderTarget(r_, nullptr);
         }
-        if (!ok) log("RENDER: cannot write '%s'", path.c_str());
+        if (!read) log("RENDER: cannot write '%s' (the frame cannot be read back)", path.c_str());
         return ok;
     }
 
@@ -119,7 +128,8 @@ private:
             auto& entry = labels_.get(
                 item.label, item.textPixels, frameCount_,
                 [this](const Label* l, int px) -> SDL_Texture* {
-                    SDL_Surface* s = text::renderWhite(l->getString(), l->getFontFile(), px, l->getHAlign());
+                    SDL_Surface* s = text::renderWhite(l->getString(), l->getFontFile(), px, l->getHAlign(),
+                                          text::edgePixels(l->getEdge(), px));
                     if (!s) return nullptr;
                     SDL_Texture* t = SDL_CreateTextureFromSurface(r_, s);
                     SDL_FreeSurface(s);
@@ -134,7 +144,7 @@ private:
                 });
             tex = entry.resource;
         } else {
-            const Image* image = item.kind == DrawKind::Image ? loadImage(*item.file) : nullptr;
+            const Image* image = item.kind == DrawKind::Image ? imageFor(item) : nullptr;
             if (!image) {
                 image = &placeholderImage();
                 tint = colors::kWhite;

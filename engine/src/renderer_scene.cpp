@@ -13,6 +13,7 @@
 #include "engine/menu.h"
 #include "engine/scene.h"
 #include "engine/sprite.h"
+#include "image_file.h"
 #include "render_scene.h"
 
 namespace eng::render {
@@ -53,7 +54,18 @@ bool allOpaque(const SDL_Surface* s) {
 }
 
 SDL_Surface* decodeFile(const std::string& path) {
-    SDL_Surface* raw = IMG_Load(path.c_str());
+    // The size is checked in the very file that is then decoded: one swapped in between
+    // cannot bring a picture of 65535 x 65535 pixels past the limit.
+    Size size;
+    std::string why;
+    std::FILE* f = image::openPng(path, size, why);
+    if (!f) return nullptr;
+    SDL_RWops* rw = SDL_RWFromFP(f, SDL_TRUE);
+    if (!rw) {
+        std::fclose(f);
+        return nullptr;
+    }
+    SDL_Surface* raw = IMG_LoadTyped_RW(rw, 1, "PNG");
     if (!raw) return nullptr;
     SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(raw);
@@ -70,14 +82,34 @@ const Image* decode(const std::string& path) {
     image.path = path;
     image.id = newImageId();
     image.opaque = allOpaque(s);
+    image.width = s->w;
+    image.height = s->h;
     image.surface = s;
     image.lastUse = cache.frame;
     cache.decodedBytes += bytesOf(s);
     return &image;
 }
 
-void emit(const Node* node, const Affine& m, const SDL_Rect& frame, std::vector<DrawItem>& out) {
-    if (node->getOpacity() == 0) return;
+// What a button menu passes on to the nodes under it: it is only a holder of its items, so
+// its colour and opacity are theirs when drawn. Every other node's apply to itself alone.
+struct Tint {
+    Color3B color = colors::kWhite;
+    uint8_t opacity = 255;
+};
+
+uint8_t times(uint8_t a, uint8_t b) { return static_cast<uint8_t>((a * b + 127) / 255); }
+
+Tint passedOn(const Node* node, const Tint& inherited) {
+    if (!dynamic_cast<const Menu*>(node)) return inherited;
+    const Color3B c = node->getColor();
+    return {{times(inherited.color.r, c.r), times(inherited.color.g, c.g), times(inherited.color.b, c.b)},
+            times(inherited.opacity, node->getOpacity())};
+}
+
+void emit(const Node* node, const Affine& m, const Tint& tint, const SDL_Rect& frame,
+          std::vector<DrawItem>& out) {
+    const uint8_t opacity = times(node->getOpacity(), tint.opacity);
+    if (opacity == 0) return;
     DrawItem item;
     if (const auto* sprite = dynamic_cast<const Sprite*>(node)) {
         item.kind = sprite->isImageValid() ? DrawKind::Image : DrawKind::Placeholder;
@@ -90,8 +122,8 @@ void emit(const Node* node, const Affine& m, const SDL_Rect& frame, std::vector<
         item.kind = DrawKind::Text;
         item.label = label;
         // Text is made at the size it shows, so it stays sharp on any frame.
-        float scale = std::sqrt(m.c * m.c + m.d * m.d);
-        item.textPixels = std::clamp(static_cast<int>(std::lround(label->getFontSize() * scale)), 1, 1024);
+        const float px = label->getFontSize() * std::sqrt(m.c * m.c + m.d * m.d);
+        item.textPixels = px >= 1 ? static_cast<int>(std::lround(std::min(px, 1024.0f))) : 1;
     } else {
         return;  // scenes, layers and menus draw nothing themselves
     }
@@ -120,19 +152,24 @@ void emit(const Node* node, const Affine& m, const SDL_Rect& frame, std::vector<
     item.maxY = maxY;
     const float eps = 1e-4f * (std::fabs(m.a) + std::fabs(m.d));
     item.axisAligned = std::fabs(m.b) <= eps && std::fabs(m.c) <= eps && m.a > 0 && m.d < 0;
-    item.color = node->getColor();
-    item.opacity = node->getOpacity();
+    const Color3B own = node->getColor();
+    item.pixelsWide = std::hypot(item.corner[1].x - item.corner[0].x, item.corner[1].y - item.corner[0].y);
+    item.pixelsHigh = std::hypot(item.corner[2].x - item.corner[1].x, item.corner[2].y - item.corner[1].y);
+    item.color = {times(own.r, tint.color.r), times(own.g, tint.color.g), times(own.b, tint.color.b)};
+    item.opacity = opacity;
     out.push_back(item);
 }
 
-void visit(const Node* node, const Affine& parent, const SDL_Rect& frame, std::vector<DrawItem>& out) {
+void visit(const Node* node, const Affine& parent, const Tint& inherited, const SDL_Rect& frame,
+           std::vector<DrawItem>& out) {
     if (!node->isVisible()) return;
     const Affine m = parent * node->nodeToParentTransform();
+    const Tint below = passedOn(node, inherited);
     const std::vector<Node*> children = node->getChildren();
     size_t i = 0;
-    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) visit(children[i], m, frame, out);
-    emit(node, m, frame, out);
-    for (; i < children.size(); ++i) visit(children[i], m, frame, out);
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) visit(children[i], m, below, frame, out);
+    emit(node, m, inherited, frame, out);
+    for (; i < children.size(); ++i) visit(children[i], m, below, frame, out);
 }
 
 }  // namespace
@@ -156,6 +193,42 @@ const Image* loadImage(const std::string& file) {
     if (!image && cache.warned.insert(file).second) log("RENDER: cannot load image '%s'", file.c_str());
     cache.byName.emplace(file, image);
     return image;
+}
+
+namespace {
+
+// The sharper copy of file, decoded once; nullptr when there is none.
+const Image* loadSharper(const std::string& file) {
+    ImageCache& cache = imageCache();
+    const std::string key = "\x01sharper:" + file;  // apart from every plain name
+    auto found = cache.byName.find(key);
+    if (found != cache.byName.end()) return found->second;
+    const std::string path = FileUtils::instance().sharperPathFor(file);
+    const Image* image = path.empty() ? nullptr : decode(path);
+    cache.byName.emplace(key, image);
+    return image;
+}
+
+bool wantsSharper(const Image& plain, const DrawItem& item) {
+    // A little slack, so a picture shown at its own size never swaps files.
+    return item.pixelsWide > static_cast<float>(plain.width) * 1.02f ||
+           item.pixelsHigh > static_cast<float>(plain.height) * 1.02f;
+}
+
+}  // namespace
+
+const Image* imageFor(const DrawItem& item) {
+    const Image* plain = loadImage(*item.file);
+    if (!plain || !wantsSharper(*plain, item)) return plain;
+    const Image* sharp = loadSharper(*item.file);
+    return sharp ? sharp : plain;
+}
+
+const Image* loadedImageFor(const DrawItem& item) {
+    const Image* plain = loadedImage(*item.file);
+    if (!plain || !wantsSharper(*plain, item)) return plain;
+    const Image* sharp = loadedImage("\x01sharper:" + *item.file);
+    return sharp ? sharp : plain;
 }
 
 const Image* loadedImage(const std::string& file) {
@@ -230,7 +303,7 @@ void collectDrawItems(const Node* root, const SDL_Rect& frame, std::vector<DrawI
     toFrame.d = design.height > 0 ? -static_cast<float>(frame.h) / design.height : -1;
     toFrame.tx = static_cast<float>(frame.x);
     toFrame.ty = static_cast<float>(frame.y + frame.h);
-    visit(root, toFrame, frame, out);
+    visit(root, toFrame, Tint{}, frame, out);
 }
 
 void collectOverlayItems(const Node* root, int outputW, int outputH, std::vector<DrawItem>& out) {
@@ -238,7 +311,7 @@ void collectOverlayItems(const Node* root, int outputW, int outputH, std::vector
     Affine toOutput;  // output pixels, y up, to output pixels, y down
     toOutput.d = -1;
     toOutput.ty = static_cast<float>(outputH);
-    visit(root, toOutput, SDL_Rect{0, 0, outputW, outputH}, out);
+    visit(root, toOutput, Tint{}, SDL_Rect{0, 0, outputW, outputH}, out);
 }
 
 SDL_Rect sceneRectWithin(const SDL_Rect& asked, int w, int h) {
@@ -248,11 +321,27 @@ SDL_Rect sceneRectWithin(const SDL_Rect& asked, int w, int h) {
     return asked;
 }
 
+Color3B clearColor() {
+    const View* view = Director::instance().getView();
+    return view ? view->getClearColor() : colors::kBlack;
+}
+
+namespace {
+// A pixel edge from a coordinate that may lie anywhere (a node scaled a billion times):
+// far past the frame is as good as far enough, and keeps a difference of two edges, and
+// the sums a blit makes of them, inside an int.
+int snapEdge(float v) {
+    constexpr double kFar = 1 << 28;
+    const double d = std::isnan(v) ? 0.0 : std::clamp(static_cast<double>(v), -kFar, kFar);
+    return static_cast<int>(std::lround(d));
+}
+}  // namespace
+
 SDL_Rect snappedRect(const DrawItem& item) {
-    const int left = static_cast<int>(std::lround(item.corner[0].x));
-    const int top = static_cast<int>(std::lround(item.corner[0].y));
-    const int right = static_cast<int>(std::lround(item.corner[2].x));
-    const int bottom = static_cast<int>(std::lround(item.corner[2].y));
+    const int left = snapEdge(item.corner[0].x);
+    const int top = snapEdge(item.corner[0].y);
+    const int right = snapEdge(item.corner[2].x);
+    const int bottom = snapEdge(item.corner[2].y);
     return {left, top, right - left, bottom - top};
 }
 

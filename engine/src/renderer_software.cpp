@@ -1,6 +1,7 @@
-// The software back-end: an off-screen 32-bit surface. Upright quads (nearly everything the
-// game draws) are blits of copies scaled and tinted once per size and colour; rotated or
-// skewed ones go through SDL's software renderer as textured triangles.
+// The software back-end: an off-screen 32-bit surface, or a window's surface. Upright quads
+// (nearly everything the game draws) are blits of copies scaled and tinted once per size and
+// colour; rotated or skewed ones go through SDL's software renderer as textured triangles.
+// It remembers what it drew and redraws only where the next frame differs.
 #include <SDL_image.h>
 
 #ifdef __SSE2__
@@ -243,8 +244,10 @@ void blendSolid(SDL_Surface* dst, const SDL_Rect& rect, uint32_t colour, uint8_t
 
 // When the source pixels that the window (x0, y0, cw, ch) of src scaled to w x h samples are
 // all one colour, that colour as a 1x1 surface (else nullptr): a stretched plain backdrop
-// then costs its few source pixels rather than a frame's worth of scaling.
-SDL_Surface* plainPart(const SDL_Surface* src, int w, int h, const SDL_Rect& window) {
+// then costs its few source pixels rather than a frame's worth of scaling. withAlpha: the
+// alpha must match too and is kept (an image with see-through parts).
+SDL_Surface* plainPart(const SDL_Surface* src, int w, int h, const SDL_Rect& window, bool withAlpha) {
+    const uint32_t mask = withAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
     auto range = [](int from, int count, float f, int size, int& lo, int& hi) {
         auto at = [&](int i) {
             return std::clamp((static_cast<float>(i) + 0.5f) * f - 0.5f, 0.0f, static_cast<float>(size - 1));
@@ -258,13 +261,78 @@ SDL_Surface* plainPart(const SDL_Surface* src, int w, int h, const SDL_Rect& win
     auto rowOf = [src](int y) {
         return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(src->pixels) + y * src->pitch);
     };
-    const uint32_t first = rowOf(y0)[x0] & 0x00FFFFFFu;
+    const uint32_t first = rowOf(y0)[x0] & mask;
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x)
-            if ((rowOf(y)[x] & 0x00FFFFFFu) != first) return nullptr;
+            if ((rowOf(y)[x] & mask) != first) return nullptr;
     SDL_Surface* one = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (one) *static_cast<uint32_t*>(one->pixels) = first | 0xFF000000u;
+    if (one) *static_cast<uint32_t*>(one->pixels) = withAlpha ? first : first | 0xFF000000u;
     return one;
+}
+
+// The plain middle of a copy with see-through edges (a tile with a clear margin): the
+// largest rectangle about the centre whose pixels are all the centre's colour and alpha.
+// Blitting fills it and blends only the ring around it.
+struct PlainMiddle {
+    SDL_Rect rect{0, 0, 0, 0};
+    uint32_t argb = 0;
+    /// The ring's pixels that draw anything, in runs along its rows: opaque runs are
+    /// stored, the others blended; clear pixels are in no run.
+    struct Run {
+        int x, y, length;
+        bool opaque;
+    };
+    std::vector<Run> ring;
+};
+
+bool findPlainMiddle(const SDL_Surface* s, PlainMiddle& out) {
+    if (s->w < 8 || s->h < 8) return false;
+    auto rowOf = [s](int y) {
+        return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+    };
+    const int cx = s->w / 2, cy = s->h / 2;
+    const uint32_t c = rowOf(cy)[cx];
+    if ((c >> 24) == 0) return false;
+    int x0 = cx, x1 = cx + 1;
+    while (x0 > 0 && rowOf(cy)[x0 - 1] == c) --x0;
+    while (x1 < s->w && rowOf(cy)[x1] == c) ++x1;
+    auto rowPlain = [&](int y) {
+        const uint32_t* row = rowOf(y);
+        for (int x = x0; x < x1; ++x)
+            if (row[x] != c) return false;
+        return true;
+    };
+    int y0 = cy, y1 = cy + 1;
+    while (y0 > 0 && rowPlain(y0 - 1)) --y0;
+    while (y1 < s->h && rowPlain(y1)) ++y1;
+    // Worth it only when the middle is most of the copy.
+    if (static_cast<long long>(x1 - x0) * (y1 - y0) * 2 < static_cast<long long>(s->w) * s->h) return false;
+    out = {{x0, y0, x1 - x0, y1 - y0}, c, {}};
+    auto addRuns = [&](int y, int from, int to) {
+        const uint32_t* row = rowOf(y);
+        int x = from;
+        while (x < to) {
+            const uint32_t a = row[x] >> 24;
+            int end = x + 1;
+            if (a == 0) {
+                while (end < to && (row[end] >> 24) == 0) ++end;
+            } else {
+                const bool opaque = a == 255;
+                while (end < to && (row[end] >> 24) != 0 && ((row[end] >> 24) == 255) == opaque) ++end;
+                out.ring.push_back({x, y, end - x, opaque});
+            }
+            x = end;
+        }
+    };
+    for (int y = 0; y < s->h; ++y) {
+        if (y < y0 || y >= y1) {
+            addRuns(y, 0, s->w);
+        } else {
+            addRuns(y, 0, x0);
+            addRuns(y, x1, s->w);
+        }
+    }
+    return true;
 }
 
 // Whether every pixel of s has the same colour (alpha aside).
@@ -294,46 +362,54 @@ void eachVisibleRow(const SDL_Surface* src, SDL_Surface* dst, int x, int y, RowF
     }
 }
 
-// src (ARGB, not premultiplied) over dst by each pixel's own alpha, rounded as blendRow;
-// pixels that are opaque are copied and those that are clear left alone, four at a time
-// where they agree (a button's disc is mostly one or the other).
-void blendPixelsRow(const uint8_t* s, uint8_t* d, size_t bytes) {
-    size_t i = 0;
+// n pixels of src (ARGB8888, straight alpha) over dst (XRGB), each byte rounded as
+// blendRow does. Pixels that are opaque are copied and those that are clear left alone,
+// four at a time where they agree (a button's disc is mostly one or the other).
+void blendPixels(const uint32_t* src, uint32_t* dst, int n) {
+    int i = 0;
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
     const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     const __m128i full = _mm_set1_epi16(255);
     const __m128i half = _mm_set1_epi16(128);
     auto blend2 = [&](__m128i s16, __m128i d16) {
-        __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
-        __m128i t = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s16, a), _mm_mullo_epi16(d16, _mm_sub_epi16(full, a))), half);
+        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+        const __m128i t = _mm_add_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(s16, a), _mm_mullo_epi16(d16, _mm_sub_epi16(full, a))), half);
         return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
     };
-    for (; i + 16 <= bytes; i += 16) {
-        const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         const __m128i alpha = _mm_and_si128(vs, alphaMask);
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaMask)) == 0xFFFF) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), vs);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), vs);
             continue;
         }
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) continue;
-        const __m128i vd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i vd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
         const __m128i lo = blend2(_mm_unpacklo_epi8(vs, zero), _mm_unpacklo_epi8(vd, zero));
         const __m128i hi = blend2(_mm_unpackhi_epi8(vs, zero), _mm_unpackhi_epi8(vd, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
     }
 #endif
-    for (; i + 4 <= bytes; i += 4) {
-        const uint16_t a = s[i + 3], na = static_cast<uint16_t>(255 - a);
-        for (size_t c = 0; c < 4; ++c) {
-            const auto t = static_cast<uint16_t>(s[i + c] * a + d[i + c] * na + 128);
-            d[i + c] = static_cast<uint8_t>((t + (t >> 8)) >> 8);
+    for (; i < n; ++i) {
+        const uint32_t p = src[i], q = dst[i];
+        const uint32_t a = p >> 24;
+        uint32_t out = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const uint32_t t = ((p >> shift) & 0xFF) * a + ((q >> shift) & 0xFF) * (255 - a) + 128;
+            out |= ((t + (t >> 8)) >> 8) << shift;
         }
+        dst[i] = out;
     }
 }
 
-void blendPixels(const SDL_Surface* src, SDL_Surface* dst, int x, int y) {
-    eachVisibleRow(src, dst, x, y, blendPixelsRow);
+// src over dst at (x, y) by each pixel's own alpha. SDL's surface blit rounds down and is
+// slower.
+void blendSurface(const SDL_Surface* src, SDL_Surface* dst, int x, int y) {
+    eachVisibleRow(src, dst, x, y, [](const uint8_t* s, uint8_t* d, size_t bytes) {
+        blendPixels(reinterpret_cast<const uint32_t*>(s), reinterpret_cast<uint32_t*>(d), static_cast<int>(bytes / 4));
+    });
 }
 
 void blendUniform(const SDL_Surface* src, SDL_Surface* dst, int x, int y, uint8_t alpha) {
@@ -348,10 +424,13 @@ void fillRect(SDL_Surface* dst, const SDL_Rect& rect, uint32_t colour) {
     const SDL_Rect frame = dst->clip_rect;
     SDL_Rect shown;
     if (!SDL_IntersectRect(&rect, &frame, &shown)) return;
-    for (int row = 0; row < shown.h; ++row) {
-        auto* d = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + (shown.y + row) * dst->pitch);
-        std::fill_n(d + shown.x, shown.w, colour);
-    }
+    // The first row pixel by pixel, the others copied from it: a row copy runs several
+    // times faster than the pixel loop.
+    auto* first = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + shown.y * dst->pitch) + shown.x;
+    std::fill_n(first, shown.w, colour);
+    const size_t bytes = static_cast<size_t>(shown.w) * 4;
+    for (int row = 1; row < shown.h; ++row)
+        std::memcpy(static_cast<uint8_t*>(dst->pixels) + (shown.y + row) * dst->pitch + shown.x * 4, first, bytes);
 }
 
 void copyOpaque(const SDL_Surface* src, SDL_Surface* dst, int x, int y) {
@@ -371,6 +450,7 @@ public:
 
     ~SoftwareRenderer() override {
         for (auto& e : prepared_) SDL_FreeSurface(e.second.value);
+        middles_.clear();
         labels_.clear([](SDL_Surface* s) { SDL_FreeSurface(s); });
         dropTargetResources();
         if (ownsTarget_) SDL_FreeSurface(target_);
@@ -408,11 +488,11 @@ public:
     void invalidate() override { drawn_.forget(); }
 
     bool savePng(const std::string& path) override {
-        if (!target_ || IMG_SavePNG(target_, path.c_str()) != 0) {
-            log("RENDER: cannot write '%s'", path.c_str());
+        if (!target_) {
+            log("RENDER: cannot write '%s' (no frame)", path.c_str());
             return false;
         }
-        return true;
+        return render::savePngFile(target_, path);
     }
 
     int width() const override { return target_ ? target_->w : 0; }
@@ -463,7 +543,8 @@ private:
         return target_ != nullptr;
     }
 
-    // Everything the items draw inside part: the bars, the scene's quads and the overlay's.
+    // Everything the items draw inside part: the bars, the scene's quads over the view's
+    // clear colour, and the overlay's.
     void drawPart(const SDL_Rect& part) {
         clipTo(part);
         paintBars();
@@ -471,7 +552,11 @@ private:
         if (SDL_IntersectRect(&part, &sceneRect_, &inScene)) {
             clipTo(inScene);
             area_ = sceneRect_;
-            if (!coversFrame()) fillUncovered(inScene, 0, 0);
+            if (!coversFrame()) {
+                // Only where no quad will paint opaquely: under a board of tiles, the seams.
+                const Color3B c = render::clearColor();
+                fillUncovered(inScene, static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b, 0);
+            }
             drawItems(0, overlayFrom_, inScene);
         }
         clipTo(part);
@@ -522,46 +607,31 @@ private:
 
     // Whether the first quad paints every pixel of the scene's rectangle opaquely (a
     // backdrop), making the clear moot.
-    bool coversFrame() const {
+    bool coversFrame() {
         if (overlayFrom_ == 0) return false;
         const DrawItem& first = items_.front();
         if (!first.axisAligned || first.kind != DrawKind::Image || first.opacity != 255) return false;
-        const render::Image* image = render::loadImage(*first.file);
-        if (!image || !image->opaque) return false;
+        const render::Image* image = render::imageFor(first);
+        if (!image) return false;
         const SDL_Rect at = render::snappedRect(first);
         const SDL_Rect& frame = sceneRect_;
-        return at.x <= frame.x && at.y <= frame.y && at.x + at.w >= frame.x + frame.w &&
-               at.y + at.h >= frame.y + frame.h;
+        if (at.x > frame.x || at.y > frame.y || at.x + at.w < frame.x + frame.w || at.y + at.h < frame.y + frame.h)
+            return false;
+        if (image->opaque) return true;
+        // A see-through image stretched so far that only its plain, opaque middle shows.
+        SDL_Surface* copy = prepared(sourceFor(first), at.w, at.h, windowFor(at, sceneRect_), first.opacity);
+        return copy && copy->w == 1 && copy->h == 1 && (*static_cast<const uint32_t*>(copy->pixels) >> 24) == 255;
     }
 
-    Source sourceFor(const DrawItem& item) {
-        if (item.kind == DrawKind::Text) {
-            auto& entry = labels_.get(
-                item.label, item.textPixels, frame_,
-                [](const Label* l, int px) {
-                    return text::renderWhite(l->getString(), l->getFontFile(), px, l->getHAlign());
-                },
-                [](SDL_Surface* s) { SDL_FreeSurface(s); });
-            return {nullptr, entry.resource, entry.id, false, item.color};
+    // The part of a copy of size at that is kept: the whole copy, unless it would be larger
+    // than the area it is laid out over (a stretched backdrop), when only what shows.
+    static SDL_Rect windowFor(const SDL_Rect& at, const SDL_Rect& area) {
+        SDL_Rect window{0, 0, at.w, at.h};
+        if (static_cast<long long>(at.w) * at.h > static_cast<long long>(area.w) * area.h) {
+            SDL_Rect shown;
+            if (SDL_IntersectRect(&at, &area, &shown)) window = {shown.x - at.x, shown.y - at.y, shown.w, shown.h};
         }
-        const render::Image* image = item.kind == DrawKind::Image ? render::loadImage(*item.file) : nullptr;
-        // The placeholder keeps its own colours so that it stays visible on any tint.
-        if (!image) return {&render::placeholderImage(), nullptr, render::placeholderImage().id, true, colors::kWhite};
-        return {image, nullptr, image->id, image->opaque, item.color};
-    }
-
-    // Where an upright item goes (at) and which window of its scaled copy it needs: the whole
-    // copy, unless that would be larger than the area it is laid out over (a stretched
-    // backdrop), which keeps only what shows. False when nothing shows.
-    bool placeCopy(const DrawItem& item, const SDL_Rect& area, SDL_Rect& at, SDL_Rect& window) const {
-        at = render::snappedRect(item);
-        if (at.w <= 0 || at.h <= 0) return false;
-        window = {0, 0, at.w, at.h};
-        if (static_cast<long long>(at.w) * at.h <= static_cast<long long>(area.w) * area.h) return true;
-        SDL_Rect shown;
-        if (!SDL_IntersectRect(&at, &area, &shown)) return false;
-        window = {shown.x - at.x, shown.y - at.y, shown.w, shown.h};
-        return true;
+        return window;
     }
 
     // A frame drawn only where it changed still shows every item: their copies count as used,
@@ -576,32 +646,83 @@ private:
                 if (tex != textures_.end()) tex->second.used = frame_;
                 continue;
             }
-            SDL_Rect at, window;
-            if (!placeCopy(item, i < overlayFrom_ ? sceneRect_ : SDL_Rect{0, 0, target_->w, target_->h}, at, window))
-                continue;
-            auto copy = prepared_.find(keyOf(src, at.w, at.h, window, item.opacity));
+            const SDL_Rect at = render::snappedRect(item);
+            if (at.w <= 0 || at.h <= 0) continue;
+            const SDL_Rect area = i < overlayFrom_ ? sceneRect_ : SDL_Rect{0, 0, target_->w, target_->h};
+            auto copy = prepared_.find(keyOf(src, at.w, at.h, windowFor(at, area), item.opacity));
             if (copy != prepared_.end()) copy->second.used = frame_;
         }
     }
 
+    Source sourceFor(const DrawItem& item) {
+        if (item.kind == DrawKind::Text) {
+            auto& entry = labels_.get(
+                item.label, item.textPixels, frame_,
+                [](const Label* l, int px) {
+                    return text::renderWhite(l->getString(), l->getFontFile(), px, l->getHAlign(),
+                                          text::edgePixels(l->getEdge(), px));
+                },
+                [](SDL_Surface* s) { SDL_FreeSurface(s); });
+            return {nullptr, entry.resource, entry.id, false, item.color};
+        }
+        const render::Image* image = item.kind == DrawKind::Image ? render::imageFor(item) : nullptr;
+        // The placeholder keeps its own colours so that it stays visible on any tint.
+        if (!image) return {&render::placeholderImage(), nullptr, render::placeholderImage().id, true, colors::kWhite};
+        return {image, nullptr, image->id, image->opaque, item.color};
+    }
+
     void blit(const DrawItem& item, const Source& src) {
-        SDL_Rect at, window;
-        if (!placeCopy(item, area_, at, window)) return;
+        SDL_Rect at = render::snappedRect(item);
+        if (at.w <= 0 || at.h <= 0) return;
+        SDL_Rect shown;
+        if (!SDL_IntersectRect(&at, &area_, &shown)) return;
+        const SDL_Rect window = windowFor(at, area_);
         SDL_Surface* copy = prepared(src, at.w, at.h, window, item.opacity);
         SDL_Rect to{at.x + window.x, at.y + window.y, window.w, window.h};
         if (!copy) return;
         // A plain rectangle (a tinted tile, a white backdrop) is kept as one pixel and filled.
-        const bool solid = src.opaque && copy->w == 1 && copy->h == 1;
+        const bool solid = copy->w == 1 && copy->h == 1;
         if (solid) {
-            const uint32_t colour = *static_cast<const uint32_t*>(copy->pixels) & 0x00FFFFFFu;
-            if (item.opacity == 255) fillRect(target_, to, colour);
-            else blendSolid(target_, to, colour, item.opacity);
+            const uint32_t pixel = *static_cast<const uint32_t*>(copy->pixels);
+            // An opaque image carries its opacity beside the pixel, a see-through one in it.
+            const auto alpha = static_cast<uint8_t>(src.opaque ? item.opacity : pixel >> 24);
+            if (alpha == 255) fillRect(target_, to, pixel & 0x00FFFFFFu);
+            else if (alpha > 0) blendSolid(target_, to, pixel & 0x00FFFFFFu, alpha);
+        } else if (!src.opaque && middles_.count(copy)) {
+            blitAroundMiddle(copy, middles_[copy], to);
         } else if (src.opaque && item.opacity < 255) {
             blendUniform(copy, target_, to.x, to.y, item.opacity);
         } else if (src.opaque) {
             copyOpaque(copy, target_, to.x, to.y);
         } else {
-            blendPixels(copy, target_, to.x, to.y);
+            blendSurface(copy, target_, to.x, to.y);
+        }
+    }
+
+    // A copy with a plain middle: the middle filled (or blended at its one alpha), then the
+    // ring around it blended pixel by pixel.
+    void blitAroundMiddle(SDL_Surface* copy, const PlainMiddle& middle, const SDL_Rect& to) {
+        const SDL_Rect& m = middle.rect;
+        const uint32_t colour = middle.argb & 0x00FFFFFFu;
+        const auto alpha = static_cast<uint8_t>(middle.argb >> 24);
+        const SDL_Rect inside{to.x + m.x, to.y + m.y, m.w, m.h};
+        if (alpha == 255) fillRect(target_, inside, colour);
+        else blendSolid(target_, inside, colour, alpha);
+        const SDL_Rect& clip = target_->clip_rect;
+        for (const PlainMiddle::Run& run : middle.ring) {
+            const int y = to.y + run.y;
+            if (y < clip.y || y >= clip.y + clip.h) continue;
+            const int from = std::max(clip.x, to.x + run.x);
+            const int end = std::min(clip.x + clip.w, to.x + run.x + run.length);
+            if (from >= end) continue;
+            const auto* src = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(copy->pixels) + run.y * copy->pitch) +
+                              (from - to.x);
+            auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target_->pixels) + y * target_->pitch) + from;
+            if (run.opaque) {
+                for (int i = 0; i < end - from; ++i) dst[i] = src[i] & 0x00FFFFFFu;
+            } else {
+                blendPixels(src, dst, end - from);
+            }
         }
     }
 
@@ -610,22 +731,26 @@ private:
     // than the strips under the tiles that are see-through. Returns false when item is not
     // such a backdrop, for blit() to draw.
     bool fillBackdrop(const DrawItem& item, const Source& src) {
-        if (!src.opaque || item.opacity != 255) return false;
-        SDL_Rect at, window, shown;
+        if (item.opacity != 255) return false;
+        const SDL_Rect at = render::snappedRect(item);
+        SDL_Rect shown;
+        if (at.w <= 0 || at.h <= 0 || !SDL_IntersectRect(&at, &area_, &shown)) return false;
         // The same window of the copy as blit() asks for, so both share one cached copy.
-        if (!placeCopy(item, area_, at, window) || !SDL_IntersectRect(&at, &area_, &shown)) return false;
-        SDL_Surface* copy = prepared(src, at.w, at.h, window, item.opacity);
+        SDL_Surface* copy = prepared(src, at.w, at.h, windowFor(at, area_), item.opacity);
         if (!copy || copy->w != 1 || copy->h != 1) return false;
-        fillUncovered(shown, *static_cast<const uint32_t*>(copy->pixels) & 0x00FFFFFFu, 1);
+        const uint32_t pixel = *static_cast<const uint32_t*>(copy->pixels);
+        if (!src.opaque && (pixel >> 24) != 255) return false;
+        fillUncovered(shown, pixel & 0x00FFFFFFu, 1);
         return true;
     }
 
-    // Fills with colour the part of rect (within the clip) that no opaque upright quad of the
-    // scene from items_[from] on paints over: under a board of tiles, little more than the
-    // strips under the tiles that are see-through.
-    void fillUncovered(SDL_Rect rect, uint32_t colour, size_t from) {
+    // Fills area (within the clip) with colour wherever no quad of the scene from
+    // items_[from] on paints opaquely: opaque upright images, and the plain opaque middles of
+    // see-through ones already prepared at the size they are drawn (a quad not prepared yet
+    // counts from the next frame on).
+    void fillUncovered(const SDL_Rect& area, uint32_t colour, size_t from) {
         SDL_Rect shown;
-        if (!SDL_IntersectRect(&rect, &target_->clip_rect, &shown)) return;
+        if (!SDL_IntersectRect(&area, &target_->clip_rect, &shown)) return;
         covers_.clear();
         for (size_t i = from; i < overlayFrom_; ++i) {
             const DrawItem& later = items_[i];
@@ -633,11 +758,13 @@ private:
             // An image not loaded yet is not decoded for this look ahead (the frame's own
             // drawing then decodes and lets go of one large image at a time): its quad
             // counts as covering from the next frame on.
-            const render::Image* image = render::loadedImage(*later.file);
-            if (!image || !image->opaque) continue;
+            const render::Image* image = render::loadedImageFor(later);
+            if (!image) continue;
             const SDL_Rect r = render::snappedRect(later);
+            SDL_Rect cover = r;
+            if (!image->opaque && !plainMiddleOf(*image, later, r, cover)) continue;
             SDL_Rect c;
-            if (SDL_IntersectRect(&r, &shown, &c)) covers_.push_back(c);
+            if (SDL_IntersectRect(&cover, &shown, &c)) covers_.push_back(c);
         }
         // Horizontal bands between the covering quads' top and bottom edges; in each band,
         // the gaps between the quads that span it.
@@ -664,6 +791,27 @@ private:
         }
     }
 
+    // Where the opaque plain middle of item's prepared copy lands in the frame, if it has one.
+    bool plainMiddleOf(const render::Image& image, const DrawItem& item, const SDL_Rect& at, SDL_Rect& out) const {
+        const SDL_Rect window = windowFor(at, sceneRect_);
+        const Color3B t = item.color;
+        const uint32_t rgba = static_cast<uint32_t>(t.r) << 24 | static_cast<uint32_t>(t.g) << 16 |
+                              static_cast<uint32_t>(t.b) << 8 | item.opacity;
+        auto found = prepared_.find({image.id, at.w, at.h, window.x, window.y, window.w, window.h, rgba});
+        if (found == prepared_.end()) return false;
+        const SDL_Surface* copy = found->second.value;
+        if (copy->w == 1 && copy->h == 1) {
+            if ((*static_cast<const uint32_t*>(copy->pixels) >> 24) != 255) return false;
+            out = {at.x + window.x, at.y + window.y, window.w, window.h};
+            return true;
+        }
+        auto middle = middles_.find(copy);
+        if (middle == middles_.end() || (middle->second.argb >> 24) != 255) return false;
+        const SDL_Rect& m = middle->second.rect;
+        out = {at.x + window.x + m.x, at.y + window.y + m.y, m.w, m.h};
+        return true;
+    }
+
     static PreparedKey keyOf(const Source& src, int w, int h, const SDL_Rect& window, uint8_t opacity) {
         const uint32_t rgba = static_cast<uint32_t>(src.tint.r) << 24 | static_cast<uint32_t>(src.tint.g) << 16 |
                               static_cast<uint32_t>(src.tint.b) << 8 | opacity;
@@ -679,7 +827,7 @@ private:
         }
         SDL_Surface* pixels = src.image ? render::pixels(*src.image) : src.surface;
         if (!pixels) return nullptr;
-        SDL_Surface* scaled = src.opaque ? plainPart(pixels, w, h, window) : nullptr;
+        SDL_Surface* scaled = plainPart(pixels, w, h, window, !src.opaque);
         if (!scaled) scaled = scaleWindow(pixels, w, h, window.x, window.y, window.w, window.h);
         if (src.image) render::doneWithPixels(*src.image);
         if (!scaled) return nullptr;
@@ -704,6 +852,8 @@ private:
         } else {
             tintInPlace(scaled, src.tint, opacity, true);
             SDL_SetSurfaceBlendMode(scaled, SDL_BLENDMODE_BLEND);
+            PlainMiddle middle;
+            if (findPlainMiddle(scaled, middle)) middles_[scaled] = middle;
         }
         prepared_.emplace(key, Used<SDL_Surface*>{result, frame_});
         preparedBytes_ += bytesOf(result);
@@ -743,6 +893,7 @@ private:
         for (auto it = prepared_.begin(); it != prepared_.end();) {
             if (it->second.used + kKeepFrames < frame_) {
                 preparedBytes_ -= bytesOf(it->second.value);
+                middles_.erase(it->second.value);
                 SDL_FreeSurface(it->second.value);
                 it = prepared_.erase(it);
             } else {
@@ -773,6 +924,7 @@ private:
             if (preparedBytes_ <= preparedBudget_) break;
             auto it = prepared_.find(old.second);
             preparedBytes_ -= bytesOf(it->second.value);
+            middles_.erase(it->second.value);
             SDL_FreeSurface(it->second.value);
             prepared_.erase(it);
         }
@@ -798,6 +950,8 @@ private:
     size_t preparedBytes_ = 0;
     size_t preparedBudget_ = kPreparedBudgetBytes;
     std::unordered_map<PreparedKey, Used<SDL_Surface*>, PreparedKeyHash> prepared_;
+    /// The plain middles of the prepared copies that have one (see-through edges only).
+    std::unordered_map<const SDL_Surface*, PlainMiddle> middles_;
     std::unordered_map<uint64_t, Used<SDL_Texture*>> textures_;
     render::LabelCache<SDL_Surface*> labels_;
     std::vector<DrawItem> items_;

@@ -1,25 +1,26 @@
-// The settings store and its JSON file. A flush never leaves a half-written file behind:
-// it writes "<path>.tmp", syncs it to disk and renames it over the old file.
+// The settings store and its JSON file, its lock, and the damaged copies it sets aside.
 #include "engine/settings.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <system_error>
+#include <ctime>
+#include <vector>
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
+#include "engine/file_io.h"
 #include "engine/log.h"
 #include "engine/trace.h"
 
@@ -43,7 +44,7 @@ bool parseEntry(const rapidjson::Value& v, StoredValue& out) {
     if (t == "float") {
         if (!value->value.IsNumber()) return false;
         const double d = value->value.GetDouble();
-        if (!std::isfinite(d) || std::fabs(d) > 3.4028234663852886e38) return false;
+        if (!roundsToFloat(d)) return false;
         out.type = StoredValue::Type::Float;
         out.f = static_cast<float>(d);
         return true;
@@ -90,34 +91,38 @@ std::string serialise(const std::map<std::string, StoredValue>& values) {
     return out;
 }
 
-bool writeAll(int fd, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
+enum class Load {
+    Ok,
+    Missing,
+    Unreadable,  // something is there that cannot be read: left alone
+    Corrupt,     // read, and not a store: set aside
+};
 
-enum class ReadResult { Ok, Missing, Bad };
-
-ReadResult load(const std::string& path, std::map<std::string, StoredValue>& out, bool logEntries) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::error_code ec;
-        return std::filesystem::exists(path, ec) ? ReadResult::Bad : ReadResult::Missing;
+Load load(const std::string& path, std::map<std::string, StoredValue>& out, bool logEntries,
+          std::string& why) {
+    std::string text;
+    switch (io::readRegularFile(path, SettingsStore::kMaxFileBytes, false, text, why)) {
+        case io::ReadResult::Missing:
+            return Load::Missing;
+        case io::ReadResult::Unreadable:
+            return Load::Unreadable;
+        case io::ReadResult::TooLarge:
+            return Load::Corrupt;
+        case io::ReadResult::Ok:
+            break;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return ReadResult::Bad;
-    const std::string text = ss.str();
     rapidjson::Document doc;
-    doc.Parse(text.c_str(), text.size());
-    if (doc.HasParseError() || !doc.IsObject()) return ReadResult::Bad;
+    // Iterative: no depth of nesting in the file can exhaust the stack.
+    doc.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
+    if (doc.HasParseError()) {
+        why = "not JSON at byte " + std::to_string(doc.GetErrorOffset()) + ": " +
+              rapidjson::GetParseError_En(doc.GetParseError());
+        return Load::Corrupt;
+    }
+    if (!doc.IsObject()) {
+        why = "not a JSON object";
+        return Load::Corrupt;
+    }
     for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it) {
         StoredValue v;
         if (parseEntry(it->value, v)) {
@@ -127,7 +132,86 @@ ReadResult load(const std::string& path, std::map<std::string, StoredValue>& out
                 it->name.GetString(), path.c_str());
         }
     }
-    return ReadResult::Ok;
+    return Load::Ok;
+}
+
+// "20240131T235959Z": names of one store sort by the time they were set aside.
+std::string utcStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm {};
+    gmtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+    return buf;
+}
+
+// Renames from to to unless something is at to already (errno EEXIST then).
+bool renameNoReplace(const std::string& from, const std::string& to) {
+#if defined(RENAME_NOREPLACE) && !defined(__EMSCRIPTEN__)
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+    // Without the system's help the check and the rename are two steps; nothing else
+    // writes into the store's folder while the store is ours.
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// A set-aside copy of the store: "<name>.corrupt-<stamp>", or "<name>.corrupt-<stamp>-<n>"
+// (n from 2) for later ones of the same second.
+struct CorruptCopy {
+    std::string path, stamp;
+    long n;
+};
+
+// The set-aside copies of the store at path, oldest first.
+std::vector<CorruptCopy> corruptCopies(const std::string& path) {
+    const std::string prefix = io::nameOf(path) + ".corrupt-";
+    std::vector<CorruptCopy> copies;
+    const std::string dir = io::folderOf(path);
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.compare(0, prefix.size(), prefix) != 0) continue;
+            const std::string rest = name.substr(prefix.size());
+            if (rest.size() < 16 || (rest.size() > 16 && rest[16] != '-')) continue;
+            struct stat st {};
+            const std::string full = dir + "/" + name;
+            if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            copies.push_back({full, rest.substr(0, 16),
+                              rest.size() > 16 ? std::atol(rest.c_str() + 17) : 1});
+        }
+        ::closedir(d);
+    }
+    std::sort(copies.begin(), copies.end(), [](const CorruptCopy& a, const CorruptCopy& b) {
+        return a.stamp != b.stamp ? a.stamp < b.stamp : a.n < b.n;
+    });
+    return copies;
+}
+
+// Temporary files of flushes that never finished (the process died mid-write).
+void removeStaleTemporaries(const std::string& path) {
+    const std::string prefix = io::nameOf(path) + ".tmp";
+    const std::string dir = io::folderOf(path);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == prefix || (name.size() == prefix.size() + 7 &&
+                               name.compare(0, prefix.size() + 1, prefix + "-") == 0))
+            stale.push_back(dir + "/" + name);
+    }
+    ::closedir(d);
+    for (const std::string& p : stale) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(p.c_str());
+    }
 }
 
 }  // namespace
@@ -138,25 +222,110 @@ SettingsStore& SettingsStore::instance() {
 }
 
 void SettingsStore::open(const std::string& path) {
+    close();
     path_ = path;
     values_.clear();
-    std::error_code dirEc;
-    if (std::filesystem::is_directory(path, dirEc)) {
-        // Never move a folder aside: it is not ours. Flushes will fail and say so.
-        log("STORE: %s is a folder, not a store file; starting empty", path.c_str());
+    heldBack_.clear();
+    lockTried_ = false;
+    if (path.empty()) return;
+    io::protectPath(path);
+    io::protectPath(path + ".lock");
+    // Not even a lock file goes beside something that is not a store file (a device, say).
+    struct stat st {};
+    const bool present = ::lstat(path.c_str(), &st) == 0;
+    // Another process's store is still read: this one plays with the player's values.
+    const bool ours = (present && !S_ISREG(st.st_mode)) || takeLock();
+    std::string why;
+    switch (load(path, values_, true, why)) {
+        case Load::Ok:
+        case Load::Missing:
+            return;
+        case Load::Unreadable:
+            values_.clear();
+            if (!ours) return;
+            heldBack_ = path + " could not be read (" + why + ")";
+            log("STORE: %s cannot be read (%s); it is left as it is and nothing is written over "
+                "it: values are kept in memory",
+                path.c_str(), why.c_str());
+            return;
+        case Load::Corrupt:
+            values_.clear();
+            if (ours) setAside(why);  // else it is the other process's to set aside
+            return;
+    }
+}
+
+void SettingsStore::setAside(const std::string& why) {
+    const std::string stamp = utcStamp();
+    const std::string base = path_ + ".corrupt-" + stamp;
+    // After the newest copy of this second, so the newest always sorts last.
+    long n = 1;
+    for (const CorruptCopy& c : corruptCopies(path_))
+        if (c.stamp == stamp) n = std::max(n, c.n + 1);
+    std::string aside;
+    int err = 0;
+    for (int tries = 0; tries < 1000; ++tries, ++n) {
+        aside = n > 1 ? base + "-" + std::to_string(n) : base;
+        err = renameNoReplace(path_, aside) ? 0 : errno;
+        if (err != EEXIST) break;
+    }
+    if (err != 0) {
+        heldBack_ = path_ + " is damaged and could not be set aside";
+        log("STORE: %s is corrupt (%s) and cannot be set aside as %s (%s); it is left as it is "
+            "and nothing is written over it: values are kept in memory",
+            path_.c_str(), why.c_str(), aside.c_str(), std::strerror(err));
         return;
     }
-    if (load(path, values_, true) != ReadResult::Bad) return;
-    values_.clear();
-    const std::string aside = path + ".corrupt";
-    std::error_code ec;
-    std::filesystem::rename(path, aside, ec);
-    if (ec) {
-        log("STORE: %s is unreadable and could not be set aside as %s (%s); starting empty",
-            path.c_str(), aside.c_str(), ec.message().c_str());
-    } else {
-        log("STORE: %s is unreadable; set aside as %s; starting empty", path.c_str(), aside.c_str());
+    log("STORE: %s is corrupt (%s); set aside as %s; starting empty", path_.c_str(), why.c_str(),
+        aside.c_str());
+    const std::vector<CorruptCopy> copies = corruptCopies(path_);
+    for (std::size_t i = 0; i + kKeptCorruptCopies < copies.size(); ++i)
+        ::unlink(copies[i].path.c_str());
+}
+
+bool SettingsStore::takeLock() {
+#ifdef __EMSCRIPTEN__
+    // A page's store is in the browser's storage: one tab writes it, by the page's Web Lock.
+    return true;
+#else
+    if (lockFd_ >= 0) return true;
+    const std::string lockPath = path_ + ".lock";
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // No folder yet: the first flush makes it and takes the lock then.
+        if (errno == ENOENT) return true;
+        lockTried_ = true;
+        log("STORE: cannot lock %s (%s); writing without the lock", lockPath.c_str(),
+            std::strerror(errno));
+        return true;
     }
+    lockTried_ = true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK) {
+            heldBack_ = path_ + " is in use by another process";
+            log("STORE: %s is in use by another process; this one keeps its values in memory and "
+                "writes nothing",
+                path_.c_str());
+            return false;
+        }
+        log("STORE: cannot lock %s (%s); writing without the lock", lockPath.c_str(),
+            std::strerror(err));
+        return true;
+    }
+    lockFd_ = fd;
+    // Ours now, so whatever a dead writer left half-done can go.
+    removeStaleTemporaries(path_);
+    return true;
+#endif
+}
+
+void SettingsStore::close() {
+    if (lockFd_ >= 0) ::close(lockFd_);
+    lockFd_ = -1;
+    path_.clear();
+    heldBack_.clear();
 }
 
 int SettingsStore::getInteger(const std::string& key) const {
@@ -183,10 +352,14 @@ void SettingsStore::setFloat(const std::string& key, float v) {
     StoredValue s;
     s.type = StoredValue::Type::Float;
     s.f = v;
-    values_[key] = s;
+    if (!setValue(key, s)) log("STORE: '%s' not stored: %f is not a finite number", key.c_str(), v);
 }
 
-void SettingsStore::setValue(const std::string& key, StoredValue v) { values_[key] = v; }
+bool SettingsStore::setValue(const std::string& key, StoredValue v) {
+    if (v.type == StoredValue::Type::Float && !std::isfinite(v.f)) return false;
+    values_[key] = v;
+    return true;
+}
 
 void SettingsStore::remove(const std::string& key) { values_.erase(key); }
 
@@ -196,48 +369,37 @@ bool SettingsStore::flush() {
         log("STORE: flush with no store file open; values kept in memory");
         return false;
     }
-    namespace fs = std::filesystem;
-    const fs::path target(path_);
-    std::error_code ec;
-    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-
-    const std::string tmp = path_ + ".tmp";
+    if (!heldBack_.empty()) {
+        log("STORE: not writing: %s; values kept in memory", heldBack_.c_str());
+        return false;
+    }
     const std::string data = serialise(values_);
-    // A temporary file left by a crash keeps its own mode (and could be a link elsewhere):
-    // remove it, so the file renamed into place is always a new one of mode 0600.
-    ::unlink(tmp.c_str());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        log("STORE: cannot write %s (%s); values kept in memory", tmp.c_str(), std::strerror(errno));
+    if (data.size() > kMaxFileBytes) {
+        log("STORE: not writing %s: %zu bytes, more than a store may hold (%zu); values kept in "
+            "memory",
+            path_.c_str(), data.size(), kMaxFileBytes);
         return false;
     }
-    const bool wrote = writeAll(fd, data) && ::fsync(fd) == 0;
-    const int err = errno;
-    ::close(fd);
-    if (!wrote) {
-        ::unlink(tmp.c_str());
-        log("STORE: cannot write %s (%s); values kept in memory", tmp.c_str(), std::strerror(err));
+    std::string why;
+    if (!io::makeFolders(io::folderOf(path_), why)) {
+        log("STORE: cannot write %s (%s); values kept in memory", path_.c_str(), why.c_str());
         return false;
     }
-    if (::rename(tmp.c_str(), path_.c_str()) != 0) {
-        const int rerr = errno;
-        ::unlink(tmp.c_str());
-        log("STORE: cannot replace %s (%s); values kept in memory", path_.c_str(), std::strerror(rerr));
+    if (!lockTried_ && !takeLock()) {
+        log("STORE: not writing: %s; values kept in memory", heldBack_.c_str());
         return false;
     }
-    // The rename itself is made durable by syncing the folder that holds the entry.
-    const std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
+    if (!io::replaceFile(path_, data, 0600, true, why)) {
+        log("STORE: cannot write %s (%s); values kept in memory", path_.c_str(), why.c_str());
+        return false;
     }
     return true;
 }
 
 std::optional<std::map<std::string, StoredValue>> SettingsStore::readFile(const std::string& path) {
     std::map<std::string, StoredValue> values;
-    if (load(path, values, false) != ReadResult::Ok) return std::nullopt;
+    std::string why;
+    if (load(path, values, false, why) != Load::Ok) return std::nullopt;
     return values;
 }
 

@@ -1,12 +1,19 @@
 // Sprites. Image sizes come from the PNG header alone, so layout works without a renderer.
 #include "engine/sprite.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 
 #include "engine/files.h"
 #include "engine/log.h"
+#include "image_file.h"
 
 namespace eng {
 
@@ -28,27 +35,53 @@ uint32_t bigEndian32(const unsigned char* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
-// A PNG starts with its 8-byte signature, then the IHDR chunk holding width and height.
-bool readPngSize(const std::string& path, Size& out) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    unsigned char h[24];
-    const std::size_t n = std::fread(h, 1, sizeof h, f);
-    std::fclose(f);
-    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (n != sizeof h) return false;
-    for (int i = 0; i < 8; ++i) {
-        if (h[i] != kSignature[i]) return false;
-    }
-    if (h[12] != 'I' || h[13] != 'H' || h[14] != 'D' || h[15] != 'R') return false;
-    const uint32_t w = bigEndian32(h + 16);
-    const uint32_t ht = bigEndian32(h + 20);
-    if (w == 0 || ht == 0 || w > 0x7fffffffu || ht > 0x7fffffffu) return false;
-    out = {static_cast<float>(w), static_cast<float>(ht)};
-    return true;
+bool readPngSize(const std::string& path, Size& out, std::string& why) {
+    std::FILE* f = image::openPng(path, out, why);
+    if (f) std::fclose(f);
+    return f != nullptr;
 }
 
 }  // namespace
+
+namespace image {
+
+// A PNG starts with its 8-byte signature, then the IHDR chunk holding width and height.
+std::FILE* openPng(const std::string& path, Size& size, std::string& why) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = fd < 0 ? std::strerror(errno) : "not a regular file";
+        if (fd >= 0) ::close(fd);
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        why = std::strerror(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    unsigned char h[24];
+    const std::size_t n = std::fread(h, 1, sizeof h, f);
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const uint32_t w = n == sizeof h ? bigEndian32(h + 16) : 0;
+    const uint32_t ht = n == sizeof h ? bigEndian32(h + 20) : 0;
+    if (n != sizeof h || std::memcmp(h, kSignature, 8) != 0 || std::memcmp(h + 12, "IHDR", 4) != 0 ||
+        w == 0 || ht == 0) {
+        why = "not a PNG file";
+    } else if (w > kMaxSide || ht > kMaxSide || uint64_t(w) * ht > kMaxPixels) {
+        why = std::to_string(w) + "x" + std::to_string(ht) + " pixels, more than the " +
+              std::to_string(kMaxSide) + " a side and " + std::to_string(kMaxPixels) +
+              " in all an image may have";
+    } else {
+        size = {static_cast<float>(w), static_cast<float>(ht)};
+        std::rewind(f);
+        return f;
+    }
+    std::fclose(f);
+    return nullptr;
+}
+
+}  // namespace image
 
 bool imageSize(const std::string& file, Size& out) {
     const std::string path = FileUtils::instance().fullPathFor(file);
@@ -58,8 +91,9 @@ bool imageSize(const std::string& file, Size& out) {
     auto it = cache.find(key);
     if (it == cache.end()) {
         CachedSize c;
-        if (!path.empty()) c.ok = readPngSize(path, c.size);
-        if (!c.ok) log("IMAGE: cannot load '%s'", file.c_str());
+        std::string why = "no such file";
+        if (!path.empty()) c.ok = readPngSize(path, c.size, why);
+        if (!c.ok) log("IMAGE: cannot load '%s': %s", file.c_str(), why.c_str());
         it = cache.emplace(key, c).first;
     }
     out = it->second.ok ? it->second.size : Size{0, 0};

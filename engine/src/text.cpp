@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/file_io.h"
 #include "engine/files.h"
 #include "engine/log.h"
 
@@ -22,10 +23,19 @@ namespace eng::text {
 namespace {
 
 // Tried in this order for a glyph the label's font lacks; the first also stands in for a
-// label font that cannot be opened.
-constexpr const char* kFallbackFiles[] = {
-    "NotoSans-Regular.ttf",        "NotoSansArabic-Regular.ttf", "NotoSansDevanagari-Regular.ttf",
-    "NotoSansCJK-Regular.ttc",     "NotoSansHebrew-Regular.ttf", "NotoSansThai-Regular.ttf",
+// label font that cannot be opened. Each face is taken bold where that file is there (the
+// game's captions are bold), else regular.
+struct FallbackFace {
+    const char* bold;
+    const char* regular;
+};
+constexpr FallbackFace kFallbackFiles[] = {
+    {"NotoSans-Bold.ttf", "NotoSans-Regular.ttf"},
+    {"NotoSansArabic-Bold.ttf", "NotoSansArabic-Regular.ttf"},
+    {"NotoSansDevanagari-Bold.ttf", "NotoSansDevanagari-Regular.ttf"},
+    {"NotoSansCJK-Bold.ttc", "NotoSansCJK-Regular.ttc"},
+    {"NotoSansHebrew-Bold.ttf", "NotoSansHebrew-Regular.ttf"},
+    {"NotoSansThai-Bold.ttf", "NotoSansThai-Regular.ttf"},
 };
 constexpr const char* kSystemFontDirs[] = {
     "/usr/share/fonts/truetype/noto/",
@@ -99,11 +109,14 @@ private:
         fallbackRoot_ = root;
         primaryPaths_.clear();
         fallbackPaths_.clear();
-        for (const char* file : kFallbackFiles) {
-            std::string path = FileUtils::instance().fullPathFor(std::string("fonts/fallback/") + file);
-            for (const char* dir : kSystemFontDirs) {
-                if (!path.empty()) break;
-                if (fileReadable(std::string(dir) + file)) path = std::string(dir) + file;
+        for (const FallbackFace& face : kFallbackFiles) {
+            std::string path;
+            for (const char* file : {face.bold, face.regular}) {
+                if (path.empty()) path = FileUtils::instance().fullPathFor(std::string("fonts/fallback/") + file);
+                for (const char* dir : kSystemFontDirs) {
+                    if (!path.empty()) break;
+                    if (fileReadable(std::string(dir) + file)) path = std::string(dir) + file;
+                }
             }
             if (!path.empty()) fallbackPaths_.push_back(path);
         }
@@ -116,6 +129,7 @@ private:
         if (found == fonts_.end()) {
             OpenFont f;
             f.font = TTF_OpenFont(path.c_str(), px);  // a failure is remembered too
+            if (f.font) io::noteOpened(path);
             f.px = px;
             found = fonts_.emplace(path, f).first;
         }
@@ -368,8 +382,11 @@ Line layoutLine(const std::string& textLine, TTF_Font* primary, const Fallbacks&
     }
     reorderRuns(line.runs);
 
-    line.height = TTF_FontLineSkip(primary);
-    line.ascent = TTF_FontAscent(primary);
+    // A line is as tall as the label's face makes it, and taller only where a fallback
+    // face's letters really reach: fallback faces declare room for stacked marks (Arabic's
+    // is twice its size), which would make a two-line caption twice as tall as it looks.
+    const int gap = TTF_FontLineSkip(primary) - (TTF_FontAscent(primary) - TTF_FontDescent(primary));
+    int ascent = TTF_FontAscent(primary), descent = -TTF_FontDescent(primary);
     for (Run& run : line.runs) {
         shapeAs(run.font, run);
         int w = 0, h = 0;
@@ -377,19 +394,69 @@ Line layoutLine(const std::string& textLine, TTF_Font* primary, const Fallbacks&
         run.x = line.width;
         run.width = w;
         line.width += w;
-        line.height = std::max(line.height, TTF_FontLineSkip(run.font));
-        line.ascent = std::max(line.ascent, TTF_FontAscent(run.font));
+        if (run.font == primary) continue;
+        for (uint32_t cp : decodeUtf8(run.utf8)) {
+            int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
+            if (TTF_GlyphMetrics32(run.font, cp, &minX, &maxX, &minY, &maxY, &advance) != 0) continue;
+            ascent = std::max(ascent, maxY);
+            descent = std::max(descent, -minY);
+        }
     }
+    line.ascent = ascent;
+    line.height = ascent + descent + std::max(0, gap);
     return line;
 }
 
+// Spaces that stand beside a line feed are dropped: "Tap \n Fast" is centred as "Tap" and
+// "Fast", not as "Tap " and " Fast".
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines(1);
     for (char c : text) {
         if (c == '\n') lines.emplace_back();
         else if (c != '\r') lines.back() += c;
     }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string& line = lines[i];
+        if (i + 1 < lines.size()) line.erase(line.find_last_not_of(" \t") + 1);
+        if (i > 0) line.erase(0, std::min(line.find_first_not_of(" \t"), line.size()));
+    }
     return lines;
+}
+
+// The surface in 32-bit ARGB, the layout the blend below reads (the one SDL_ttf's blended
+// text comes in); the original is freed.
+SDL_Surface* argb(SDL_Surface* s) {
+    if (!s || s->format->format == SDL_PIXELFORMAT_ARGB8888) return s;
+    SDL_Surface* converted = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(s);
+    return converted;
+}
+
+// src over dst where dst may be transparent (straight, not premultiplied, alpha), so a rim's
+// soft border stays as dark as the rim instead of taking the empty surface's colour.
+void blendOver(const SDL_Surface* src, SDL_Surface* dst, int x, int y) {
+    for (int sy = 0; sy < src->h; ++sy) {
+        const int dy = y + sy;
+        if (dy < 0 || dy >= dst->h) continue;
+        const auto* s = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(src->pixels) + sy * src->pitch);
+        auto* d = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + dy * dst->pitch);
+        for (int sx = 0; sx < src->w; ++sx) {
+            const int dx = x + sx;
+            const uint32_t sp = s[sx];
+            const uint32_t sa = sp >> 24;
+            if (dx < 0 || dx >= dst->w || sa == 0) continue;
+            const uint32_t dp = d[dx];
+            const uint32_t da = dp >> 24;
+            const uint32_t keep = da * (255 - sa);  // dst's share, in 255ths squared
+            const uint32_t outA = sa * 255 + keep;  // 255ths squared
+            uint32_t out = (outA / 255) << 24;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const uint32_t c = (((sp >> shift) & 0xFF) * sa * 255 + ((dp >> shift) & 0xFF) * keep + outA / 2) / outA;
+                out |= std::min(c, 255u) << shift;
+            }
+            d[dx] = out;
+        }
+    }
 }
 
 bool layoutText(const std::string& text, const std::string& fontFile, int px, Layout& out) {
@@ -409,58 +476,71 @@ int clampPixels(float size) { return std::max(1, static_cast<int>(std::lround(si
 
 }  // namespace
 
-Size measurePixels(const std::string& text, const std::string& fontFile, int pixelSize) {
+int edgePixels(float edge, int pixelSize) {
+    if (!(edge > 0)) return 0;
+    return std::clamp(static_cast<int>(std::lround(edge * static_cast<float>(pixelSize))), 1, 64);
+}
+
+Size measurePixels(const std::string& text, const std::string& fontFile, int pixelSize,
+                   int edgePixels) {
     Layout layout;
     pixelSize = std::max(1, pixelSize);
+    const float rim = 2.0f * static_cast<float>(std::max(0, edgePixels));
     if (!layoutText(text, fontFile, pixelSize, layout)) {
         // No font at all: a rough box so layouts that depend on sizes still behave.
         size_t widest = 0;
         std::vector<std::string> lines = splitLines(text);
         for (const std::string& s : lines) widest = std::max(widest, decodeUtf8(s).size());
-        return {static_cast<float>(widest) * pixelSize * 0.5f,
-                static_cast<float>(lines.size()) * pixelSize * 1.2f};
+        return {static_cast<float>(widest) * pixelSize * 0.5f + rim,
+                static_cast<float>(lines.size()) * pixelSize * 1.2f + rim};
     }
-    return {static_cast<float>(layout.width), static_cast<float>(layout.height)};
+    return {static_cast<float>(layout.width) + rim, static_cast<float>(layout.height) + rim};
 }
 
 SDL_Surface* renderWhite(const std::string& text, const std::string& fontFile, int pixelSize,
-                         TextHAlign align) {
+                         TextHAlign align, int edgePixels) {
     Layout layout;
     if (!layoutText(text, fontFile, std::max(1, pixelSize), layout) || layout.width <= 0 ||
         layout.height <= 0)
         return nullptr;
-    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, layout.width, layout.height, 32,
+    const int rim = std::max(0, edgePixels);
+    const int surfaceW = layout.width + 2 * rim, surfaceH = layout.height + 2 * rim;
+    if (surfaceW > kMaxSurfaceSide || surfaceH > kMaxSurfaceSide ||
+        static_cast<long long>(surfaceW) * surfaceH > kMaxSurfacePixels) {
+        log("TEXT: a text of %dx%d pixels is too large to draw", surfaceW, surfaceH);
+        return nullptr;
+    }
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, surfaceW, surfaceH, 32,
                                                          SDL_PIXELFORMAT_ARGB8888);
     if (!target) return nullptr;
-    // Transparent white underneath, so blending glyph edges in keeps them white.
     SDL_FillRect(target, nullptr, SDL_MapRGBA(target->format, 255, 255, 255, 0));
     const SDL_Color white{255, 255, 255, 255};
-    int top = 0;
+    const SDL_Color black{0, 0, 0, 255};
+    int top = rim;
     for (const Line& line : layout.lines) {
-        int left = align == TextHAlign::Left     ? 0
-                   : align == TextHAlign::Right ? layout.width - line.width
-                                                : (layout.width - line.width) / 2;
+        int left = rim + (align == TextHAlign::Left     ? 0
+                          : align == TextHAlign::Right ? layout.width - line.width
+                                                       : (layout.width - line.width) / 2);
         for (const Run& run : line.runs) {
             if (run.utf8.empty()) continue;
-            shapeAs(run.font, run);
-            SDL_Surface* glyphs = TTF_RenderUTF8_Blended(run.font, run.utf8.c_str(), white);
-            if (!glyphs) continue;
-            SDL_SetSurfaceBlendMode(glyphs, SDL_BLENDMODE_BLEND);
             const int x = left + run.x, y = top + line.ascent - TTF_FontAscent(run.font);
-            // A thin dark edge under the glyphs keeps light text readable over white tiles.
-            // The label's colour tints the picture later, so the edge stays dark for every
-            // colour and disappears into dark text.
-            const int edge = std::max(1, pixelSize / 24);
-            SDL_SetSurfaceColorMod(glyphs, 0, 0, 0);
-            for (int dy = -edge; dy <= edge; dy += edge)
-                for (int dx = -edge; dx <= edge; dx += edge) {
-                    if (dx == 0 && dy == 0) continue;
-                    SDL_Rect at{x + dx, y + dy, glyphs->w, glyphs->h};
-                    SDL_BlitSurface(glyphs, nullptr, target, &at);
+            if (rim > 0) {
+                // The face's own outline (a stroke of the glyph shapes), so the rim is as wide
+                // for a fallback face as for the label's. The label's colour tints the picture
+                // later: the rim stays black for every colour.
+                TTF_SetFontOutline(run.font, rim);
+                shapeAs(run.font, run);
+                SDL_Surface* outline = argb(TTF_RenderUTF8_Blended(run.font, run.utf8.c_str(), black));
+                TTF_SetFontOutline(run.font, 0);
+                if (outline) {
+                    blendOver(outline, target, x - rim, y - rim);
+                    SDL_FreeSurface(outline);
                 }
-            SDL_SetSurfaceColorMod(glyphs, 255, 255, 255);
-            SDL_Rect at{x, y, glyphs->w, glyphs->h};
-            SDL_BlitSurface(glyphs, nullptr, target, &at);
+            }
+            shapeAs(run.font, run);
+            SDL_Surface* glyphs = argb(TTF_RenderUTF8_Blended(run.font, run.utf8.c_str(), white));
+            if (!glyphs) continue;
+            blendOver(glyphs, target, x, y);
             SDL_FreeSurface(glyphs);
         }
         top += line.height;
@@ -485,8 +565,9 @@ void closeFonts() { FontCache::instance().closeAll(); }
 
 namespace eng {
 
-Size measureText(const std::string& text, const std::string& fontFile, float fontSize) {
-    return text::measurePixels(text, fontFile, text::clampPixels(fontSize));
+Size measureText(const std::string& text, const std::string& fontFile, float fontSize, float edge) {
+    const int px = text::clampPixels(fontSize);
+    return text::measurePixels(text, fontFile, px, text::edgePixels(edge, px));
 }
 
 }  // namespace eng

@@ -1,15 +1,18 @@
-// libFuzzer entry point for the command reader: any bytes as one line, through the same
-// parse-and-validate function the headless mode uses, with no game behind it.
+// libFuzzer entry point for the command reader: any bytes (expanded, see fuzz/expand.h) as
+// one line, through the same parse-and-validate function the headless mode uses, with no
+// game behind it.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <variant>
 
 #include "desktop/automation_command.h"
+#include "fuzz/expand.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    auto parsed =
-        automation::parseCommand(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string line = fuzz::expand(data, size);
+    auto parsed = automation::parseCommand(line);
     if (auto* c = std::get_if<automation::Command>(&parsed)) {
         // What the reader promises the session: limits hold for every accepted command.
         if (c->frames < 0 || c->frames > automation::kMaxFrames) __builtin_trap();

@@ -2,6 +2,7 @@
 // bad line is refused with a reason instead of reaching the game.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <functional>
 #include <string>
 
@@ -70,6 +71,17 @@ TEST(CommandReader, AcceptsEachCommandWithItsArguments) {
         {"store_set float from an integer",
          R"({"cmd":"store_set","key":"k","type":"float","value":2})", Cmd::StoreSet,
          [](const Command& c) { EXPECT_EQ(c.floatValue, 2.0f); }},
+        // Every decimal that rounds to a finite float is one: FLT_MAX as the store writes it
+        // and as printf writes it, and just short of the halfway mark to 2^128.
+        {"store_set float of FLT_MAX's shortest text",
+         R"({"cmd":"store_set","key":"k","type":"float","value":3.4028235e38})", Cmd::StoreSet,
+         [](const Command& c) { EXPECT_EQ(c.floatValue, FLT_MAX); }},
+        {"store_set float of FLT_MAX's nine digits",
+         R"({"cmd":"store_set","key":"k","type":"float","value":-3.4028234e+38})", Cmd::StoreSet,
+         [](const Command& c) { EXPECT_EQ(c.floatValue, -FLT_MAX); }},
+        {"store_set float just below halfway past FLT_MAX",
+         R"({"cmd":"store_set","key":"k","type":"float","value":3.4028235677973362e38})",
+         Cmd::StoreSet, [](const Command& c) { EXPECT_EQ(c.floatValue, FLT_MAX); }},
         {"store_set absent", R"({"cmd":"store_set","key":"chack_lock_level","type":"absent"})",
          Cmd::StoreSet, [](const Command& c) { EXPECT_EQ(c.type, StoreSetType::Absent); }},
         {"screenshot", R"({"cmd":"screenshot","path":"/tmp/a b.png"})", Cmd::Screenshot,
@@ -155,6 +167,11 @@ TEST(CommandReader, RefusesBadLinesWithAReason) {
          R"({"cmd":"store_set","key":"k","type":"float","value":"x"})", "'value'"},
         {"store_set float beyond a float",
          R"({"cmd":"store_set","key":"k","type":"float","value":1e39})", "32-bit"},
+        {"store_set float halfway past FLT_MAX (rounds to infinity)",
+         R"({"cmd":"store_set","key":"k","type":"float","value":3.4028235677973366e38})",
+         "32-bit"},
+        {"store_set float of infinity's spelling",
+         R"({"cmd":"store_set","key":"k","type":"float","value":Infinity})", "not JSON"},
         {"store_set absent given a value",
          R"({"cmd":"store_set","key":"k","type":"absent","value":0})", "'value'"},
         {"screenshot without path", R"({"cmd":"screenshot"})", "missing 'path'"},

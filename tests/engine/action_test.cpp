@@ -143,6 +143,27 @@ TEST_F(ActionTest, OverlappingMovesAddUp) {
     }
 }
 
+TEST_F(ActionTest, StoppingATagStopsOnlyThoseActionsOfThatNode) {
+    constexpr int kGlide = 7;
+    eng::Node a, b;
+    for (eng::Node* n : {&a, &b}) {
+        n->setPosition(0, 1000);
+        auto glide = eng::act::moveTo(1.0f, {0, 0});
+        glide->setTag(kGlide);
+        n->runAction(std::move(glide));
+        n->runAction(eng::act::moveTo(1.0f, {100, n->getPositionY()}));  // untagged, sideways
+    }
+    runFrames(30);
+    const float stoppedAt = a.getPositionY();
+    a.stopActionsByTag(kGlide);
+    a.stopActionsByTag(kGlide + 1);  // a tag nothing carries changes nothing
+    EXPECT_EQ(a.runningActionCount(), 1u);
+    runFrames(60);
+    EXPECT_NEAR(a.getPositionY(), stoppedAt, 1e-3) << "the tagged move stopped where it was";
+    EXPECT_NEAR(a.getPositionX(), 100, 1e-2) << "the untagged one ran on";
+    EXPECT_NEAR(b.getPositionY(), 0, 1e-2) << "another node's tagged move ran on";
+}
+
 TEST_F(ActionTest, SequenceCarriesLeftoverTime) {
     eng::Node n;
     // 0.025 s of delay ends inside frame 2; the rest of that frame goes to the move.

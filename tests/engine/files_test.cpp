@@ -35,6 +35,11 @@ protected:
         write(extra.file("only_extra.png"), pngHeader(4, 1400));
         write(extra.file("White_tile.png"), pngHeader(1, 1));
         write(root.file("not_a_png.png"), "GIF89a and then some more bytes");
+        // Headers that claim more pixels than the game will ever decode.
+        write(root.file("square_bomb.png"), pngHeader(65535, 65535));
+        write(root.file("largest_int.png"), pngHeader(2147483647, 2147483647));
+        write(root.file("one_long_row.png"), pngHeader(100000, 1));
+        write(root.file("just_too_many.png"), pngHeader(4097, 4096));
         eng::FileUtils::instance().setAssetRoot(root.path());
         eng::FileUtils::instance().addSearchPath(extra.path());
     }
@@ -99,7 +104,19 @@ TEST_F(FilesTest, ImageButtonsTakeTheirSizeFromTheNormalImage) {
 }
 
 TEST_F(FilesTest, AnUnloadableImageLogsOnceAndBecomesAPlaceholder) {
-    for (const char* file : {"missing.png", "not_a_png.png"}) {
+    struct Case {
+        const char* file;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"missing.png", "no such file"},
+        {"not_a_png.png", "not a PNG file"},
+        {"square_bomb.png", "65535x65535 pixels, more than"},
+        {"largest_int.png", "2147483647x2147483647 pixels, more than"},
+        {"one_long_row.png", "100000x1 pixels, more than"},
+        {"just_too_many.png", "4097x4096 pixels, more than"},
+    };
+    for (const auto& [file, why] : cases) {
         SCOPED_TRACE(file);
         logs.clear();
         auto a = eng::Sprite::create(file);
@@ -111,8 +128,12 @@ TEST_F(FilesTest, AnUnloadableImageLogsOnceAndBecomesAPlaceholder) {
         }
         EXPECT_FALSE(a->isImageValid());
         ASSERT_EQ(logs.size(), 1u);
-        EXPECT_EQ(logs[0], std::string("IMAGE: cannot load '") + file + "'");
+        EXPECT_EQ(logs[0].rfind(std::string("IMAGE: cannot load '") + file + "': " + why, 0), 0u)
+            << logs[0];
     }
+    // The largest that is allowed still has its size.
+    write(root.file("largest_allowed.png"), pngHeader(4096, 4096));
+    EXPECT_EQ(eng::Sprite::create("largest_allowed.png")->getContentSize(), (eng::Size{4096, 4096}));
 }
 
 TEST_F(FilesTest, ExecutableDirIsThisTestsFolder) {

@@ -60,6 +60,7 @@ TEST_F(FrameWatchTest, OnlyWhatShowsCountsAsAChange) {
         {"hidden", [](FrameWatchTest& t) { t.tile->setVisible(false); }, true},
         {"image replaced", [](FrameWatchTest& t) { t.tile->setImage("White_Piano_tile.png"); }, true},
         {"text changed", [](FrameWatchTest& t) { t.label->setString("1"); }, true},
+        {"text rimmed", [](FrameWatchTest& t) { t.label->setEdge(0.1f); }, true},
         {"node added", [](FrameWatchTest& t) { t.scene->addChild(eng::Sprite::create("Black_line.png")); }, true},
         {"overlay shown",
          [](FrameWatchTest& t) {

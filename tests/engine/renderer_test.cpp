@@ -18,6 +18,7 @@
 #include "engine/files.h"
 #include "engine/label.h"
 #include "engine/log.h"
+#include "engine/menu.h"
 #include "engine/renderer.h"
 #include "engine/scene.h"
 #include "engine/sprite.h"
@@ -90,17 +91,19 @@ protected:
         dir_ = fs::temp_directory_path() /
                ("quaverly_render_" + std::to_string(getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-        writeImage(dir_ / "white.png", 8, 8, [](int, int) { return 0xFFFFFFFFu; });
+        // Pictures are written beside the assets, not over them (the game refuses that).
+        assets_ = dir_ / "assets";
+        fs::create_directories(assets_);
+        writeImage(assets_ / "white.png", 8, 8, [](int, int) { return 0xFFFFFFFFu; });
         // A white disc on transparency: exercises per-pixel alpha.
-        writeImage(dir_ / "disc.png", 32, 32, [](int x, int y) {
+        writeImage(assets_ / "disc.png", 32, 32, [](int x, int y) {
             float dx = x - 15.5f, dy = y - 15.5f;
             return dx * dx + dy * dy < 15.0f * 15.0f ? 0xFFFFFFFFu : 0x00FFFFFFu;
         });
         // Opaque, red on its left half and blue on its right: not one plain colour.
-        writeImage(dir_ / "halves.png", 64, 8, [](int x, int) { return x < 32 ? 0xFFFF0000u : 0xFF0000FFu; });
+        writeImage(assets_ / "halves.png", 64, 8, [](int x, int) { return x < 32 ? 0xFFFF0000u : 0xFF0000FFu; });
         eng::Director::instance().reset();
-        eng::FileUtils::instance().setAssetRoot(dir_.string());
+        eng::FileUtils::instance().setAssetRoot(assets_.string());
         eng::setLogSink([this](const std::string& line) { logs_.push_back(line); });
     }
 
@@ -155,7 +158,7 @@ protected:
         return v;
     }
 
-    fs::path dir_;
+    fs::path dir_, assets_;
     std::vector<std::string> logs_;
 };
 
@@ -227,6 +230,27 @@ TEST_F(RendererTest, ColourOpacityOrderAndVisibilityBelongToEachNode) {
              addSprite(parent, "white.png", {4, 4}, 0.5f, blue);
          },
          {0, 0, 255}, 0},
+        {"a button menu's colour reaches its items, and their children",
+         [](eng::Scene* s) {
+             auto* menu = s->addChild(eng::Menu::create(eng::ImageButton::create("white.png", "", nullptr)));
+             menu->setPosition(384, 512);
+             menu->setColor({255, 127, 0});
+             auto* item = static_cast<eng::ImageButton*>(menu->getChildren().front());
+             item->setScale(20);
+             item->setColor({255, 255, 0});
+             addSprite(item, "white.png", {4, 4}, 0.5f);
+         },
+         {255, 127, 0}, 1},
+        {"a button menu's opacity reaches its items",
+         [](eng::Scene* s) {
+             auto* menu = s->addChild(eng::Menu::create(eng::ImageButton::create("white.png", "", nullptr)));
+             menu->setPosition(384, 512);
+             menu->setOpacity(0);
+             auto* item = static_cast<eng::ImageButton*>(menu->getChildren().front());
+             item->setScale(20);
+             item->setColor(eng::colors::kBlack);
+         },
+         {255, 255, 255}, 0},
         {"an invisible node hides its children",
          [blue](eng::Scene* s) {
              auto* parent = addSprite(s, "white.png", {384, 512}, 20, eng::colors::kBlack);
@@ -311,7 +335,7 @@ TEST_F(RendererTest, TranslucentPixelsBlendByTheirOwnAlpha) {
     const uint32_t row[12] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FFFFFF,  // clear
                               0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0,  // opaque
                               0x01FF8000, 0x80FF8000, 0xC80080FF, 0xFE123456};
-    writeImage(dir_ / "alphas.png", 12, 1, [&](int x, int) { return row[x]; });
+    writeImage(assets_ / "alphas.png", 12, 1, [&](int x, int) { return row[x]; });
     auto scene = eng::Scene::create();
     addSprite(scene.get(), "white.png", {384, 512}, 1, {40, 100, 160})->setScale(768 / 8.0f, 1024 / 8.0f);
     eng::Node overlay;  // in output pixels, so the row is drawn at its own size
@@ -394,6 +418,80 @@ TEST_F(RendererTest, RedrawingOnlyWhatChangedGivesTheWholePicture) {
         ASSERT_TRUE(a && b);
         EXPECT_EQ(meanAbsDifference(a.get(), b.get()), 0.0);
     }
+}
+
+TEST_F(RendererTest, TilesWithClearMarginsShowTheClearColourBetweenThem) {
+    // A tile picture: a clear margin, a grey frame, a white middle. Two of them stacked with
+    // no backdrop: the view's clear colour shows in the seam, in both back-ends, and where a
+    // tile has moved on between two frames of the software one.
+    writeImage(assets_ / "framed.png", 32, 32, [](int x, int y) {
+        const int edge = std::min(std::min(x, y), std::min(31 - x, 31 - y));
+        return edge < 2 ? 0x00000000u : edge < 4 ? 0xFFC8C8C8u : 0xFFFFFFFFu;
+    });
+    auto view = eng::View::create("test");
+    view->setClearColor({88, 98, 128});
+    eng::Director::instance().setView(std::move(view));
+    auto scene = eng::Scene::create();
+    addSprite(scene.get(), "framed.png", {384, 600}, 10);
+    auto* black = addSprite(scene.get(), "framed.png", {384, 280}, 10, eng::colors::kBlack, 254);
+    const Rgb slate{88, 98, 128};
+    auto check = [&](const SDL_Surface* p) {
+        ASSERT_TRUE(p);
+        expectNear(probe(p, 384, 440), slate, 1);         // the seam
+        expectNear(probe(p, 384, 600), {255, 255, 255}, 0);  // white middle
+        expectNear(probe(p, 384, 730), {200, 200, 200}, 1);  // its frame
+        expectNear(probe(p, 384, 280), {0, 0, 0}, 1);        // black middle at 254
+        expectNear(probe(p, 20, 900), slate, 0);            // nothing drawn there
+    };
+    auto pictures = drawBoth(scene.get());
+    ASSERT_TRUE(pictures[0] && pictures[1]);
+    EXPECT_LT(meanAbsDifference(pictures[0].get(), pictures[1].get()), 1.5);
+    for (size_t k = 0; k < pictures.size(); ++k) {
+        SCOPED_TRACE(k == 0 ? "software" : "geometry");
+        check(pictures[k].get());
+    }
+    auto software = eng::Renderer::createSoftware(kW, kH);
+    for (float x : {384.0f, 600.0f}) {
+        SCOPED_TRACE(x);
+        black->setPosition(x, 280);
+        software->draw(scene.get());
+        ASSERT_TRUE(software->savePng((dir_ / "moved.png").string()));
+        auto p = loadPng(dir_ / "moved.png");
+        ASSERT_TRUE(p);
+        expectNear(probe(p.get(), x, 280), {0, 0, 0}, 1);
+        expectNear(probe(p.get(), x == 384 ? 150 : 200, 280), slate, 0);  // where the tile is not
+        expectNear(probe(p.get(), 384, 600), {255, 255, 255}, 0);
+    }
+}
+
+TEST_F(RendererTest, APictureShownLargerThanItsFileDrawsFromItsSharperCopy) {
+    // The plain file is all red; its sharper copy, four times the pixels, has a blue dot in
+    // its middle that the plain file is too coarse to hold.
+    writeImage(assets_ / "pic.png", 8, 8, [](int, int) { return 0xFFFF0000u; });
+    fs::create_directories(assets_ / "sharp");
+    writeImage(assets_ / "sharp" / "pic.png", 32, 32, [](int x, int y) {
+        return (x >= 14 && x < 18 && y >= 14 && y < 18) ? 0xFF0000FFu : 0xFFFF0000u;
+    });
+    eng::FileUtils::instance().setSharperImageFolder("sharp");
+    struct Case {
+        const char* what;
+        float scale;  // 8 points of file, drawn at half a pixel a point
+        Rgb middle;
+    } cases[] = {{"shown at its file's size: the plain file", 2, {255, 0, 0}},
+                 {"shown at ten times: the sharper copy", 80, {0, 0, 255}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto scene = whiteScene();
+        auto* pic = addSprite(scene.get(), "pic.png", {384, 512}, c.scale);
+        EXPECT_EQ(pic->getContentSize().width, 8) << "its size in points is the plain file's";
+        auto pictures = drawBoth(scene.get());
+        ASSERT_TRUE(pictures[0] && pictures[1]);
+        for (size_t k = 0; k < pictures.size(); ++k) {
+            SCOPED_TRACE(k == 0 ? "software" : "geometry");
+            expectNear(probe(pictures[k].get(), 384, 512), c.middle, 40);
+        }
+    }
+    eng::FileUtils::instance().setSharperImageFolder("");
 }
 
 // A window that keeps the game's shape: the scene in a rectangle with black bars around it,
@@ -487,7 +585,8 @@ TEST_F(RendererTest, UnreadableImageShowsTheCheckerAndNoPictureFileIsAFailure) {
     expectNear(probe(loadPng(dir_ / "empty.png").get(), 20, 20), {0, 0, 0}, 0);
     logs_.clear();
     EXPECT_FALSE(software->savePng(bad));
-    EXPECT_EQ(logs_, std::vector<std::string>{"RENDER: cannot write '" + bad + "'"});
+    ASSERT_EQ(logs_.size(), 1u);
+    EXPECT_EQ(logs_[0].rfind("RENDER: cannot write '" + bad + "' (", 0), 0u) << logs_[0];
 }
 
 TEST_F(RendererTest, LabelPictureFollowsItsText) {
@@ -516,6 +615,47 @@ TEST_F(RendererTest, LabelPictureFollowsItsText) {
     EXPECT_EQ(strokesOnRow(), 4);
 }
 
+TEST_F(RendererTest, QuadsScaledFarPastTheFrameStillCoverItExactly) {
+    // Corners past 2^31 pixels, and past what a 64-bit integer holds: the frame is red
+    // edge to edge, and only a window of the quad is ever made.
+    for (float scale : {3e8f, 1e20f}) {
+        SCOPED_TRACE(scale);
+        auto scene = whiteScene();
+        addSprite(scene.get(), "white.png", {384, 512}, scale, eng::colors::kRed);
+        auto software = eng::Renderer::createSoftware(kW, kH);
+        software->draw(scene.get());
+        ASSERT_TRUE(software->savePng((dir_ / "huge.png").string()));
+        auto p = loadPng(dir_ / "huge.png");
+        ASSERT_TRUE(p);
+        for (const auto& at : {eng::Vec2{1, 1}, eng::Vec2{384, 512}, eng::Vec2{767, 1023}})
+            expectNear(probe(p.get(), at.x, at.y), {255, 0, 0}, 0);
+    }
+}
+
+TEST_F(RendererTest, ATextTooLargeToDrawIsLeftOutOnce) {
+    auto scene = whiteScene();
+    // Some 80,000 pixels wide at its size on this frame.
+    auto* label = scene->addChild(
+        eng::Label::create(std::string(eng::Label::kMaxTextBytes, 'W'), kFont, 200));
+    label->setPosition(384, 512);
+    label->setColor(eng::colors::kBlack);
+    auto software = eng::Renderer::createSoftware(kW, kH);
+    for (int frame = 0; frame < 3; ++frame) software->draw(scene.get());
+    ASSERT_TRUE(software->savePng((dir_ / "wide.png").string()));
+    expectNear(probe(loadPng(dir_ / "wide.png").get(), 384, 512), {255, 255, 255}, 0);
+    int lines = 0;
+    for (const std::string& line : logs_) lines += line.rfind("TEXT: a text of ", 0) == 0;
+    EXPECT_EQ(lines, 1);
+    // Shorter, it draws again.
+    label->setString("WW");
+    software->draw(scene.get());
+    ASSERT_TRUE(software->savePng((dir_ / "wide.png").string()));
+    auto p = loadPng(dir_ / "wide.png");
+    int dark = 0;
+    for (int x = 0; x < kW; ++x) dark += pixelAt(p.get(), x, 256).r < 100;
+    EXPECT_GT(dark, 5);
+}
+
 // ---- text -------------------------------------------------------------------------------
 
 class TextTest : public RendererTest {};
@@ -532,6 +672,69 @@ TEST_F(TextTest, LinesStackAndTheWidestSetsTheWidth) {
     EXPECT_EQ(blankBetween.width, one.width);
     eng::Size big = eng::measureText("Ab", kFont, 80);
     EXPECT_NEAR(big.width, 2 * one.width, 0.1 * one.width);
+}
+
+TEST_F(TextTest, SpacesBesideALineBreakTakeNoRoomAndOthersDo) {
+    struct Case {
+        const char* drawn;
+        const char* sameAs;
+    } cases[] = {
+        {"Tap On \n As Fast", "Tap On\nAs Fast"},
+        {"Tap On   \n   As Fast", "Tap On\nAs Fast"},
+        {"Tap On\t\n\tAs Fast", "Tap On\nAs Fast"},
+        {"A \n \n B", "A\n\nB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drawn);
+        const eng::Size a = eng::measureText(c.drawn, kFont, 40);
+        const eng::Size b = eng::measureText(c.sameAs, kFont, 40);
+        EXPECT_EQ(a.width, b.width);
+        EXPECT_EQ(a.height, b.height);
+    }
+    // Spaces at the ends of a text without a break, and inside a line, are drawn.
+    EXPECT_GT(eng::measureText(" Ab ", kFont, 40).width, eng::measureText("Ab", kFont, 40).width);
+    EXPECT_GT(eng::measureText("A b\nc", kFont, 40).width, eng::measureText("Ab\nc", kFont, 40).width);
+    // A line that loses its spaces is centred on its own letters: its picture matches the
+    // picture of the same text without them.
+    SDL_Surface* spaced = eng::text::renderWhite("Tap \n Fast", kFont, 40, eng::TextHAlign::Center);
+    SDL_Surface* plain = eng::text::renderWhite("Tap\nFast", kFont, 40, eng::TextHAlign::Center);
+    ASSERT_TRUE(spaced && plain);
+    ASSERT_EQ(spaced->w, plain->w);
+    ASSERT_EQ(spaced->h, plain->h);
+    EXPECT_EQ(meanAbsDifference(spaced, plain), 0.0);
+    SDL_FreeSurface(spaced);
+    SDL_FreeSurface(plain);
+}
+
+TEST_F(TextTest, AnEdgeRimsEveryFaceAndGrowsTheBoxByItsWidth) {
+    struct Case {
+        const char* script;
+        const char* text;
+    } cases[] = {{"Latin", "Ab"}, {"Japanese", "黒いタイル"}, {"Arabic", "البلاطة"}, {"Devanagari", "काली"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const eng::Size bare = eng::measureText(c.text, kFont, 40);
+        const eng::Size rimmed = eng::measureText(c.text, kFont, 40, 0.1f);
+        EXPECT_EQ(rimmed.width, bare.width + 8);
+        EXPECT_EQ(rimmed.height, bare.height + 8);
+        // Drawn white on a clear surface: the rim is black, and there is as much of it
+        // around a fallback face's glyphs as around the label's own.
+        SDL_Surface* s = eng::text::renderWhite(c.text, kFont, 40, eng::TextHAlign::Center,
+                                                eng::text::edgePixels(0.1f, 40));
+        ASSERT_NE(s, nullptr);
+        int white = 0, dark = 0;
+        for (int y = 0; y < s->h; ++y)
+            for (int x = 0; x < s->w; ++x) {
+                const auto p = static_cast<const uint32_t*>(s->pixels)[y * s->pitch / 4 + x];
+                if ((p >> 24) < 200) continue;
+                const int grey = static_cast<int>((p >> 8) & 0xFF);
+                white += grey > 200;
+                dark += grey < 60;
+            }
+        SDL_FreeSurface(s);
+        EXPECT_GT(white, 0);
+        EXPECT_GT(dark, white) << "a rim that is no more than a faint line";
+    }
 }
 
 TEST_F(TextTest, MissingFontIsReportedOnceAndFallsBack) {

@@ -5,11 +5,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/settings.h"
 #include "engine_test_util.h"
@@ -28,6 +34,17 @@ std::string slurp(const std::string& path) {
 
 void spit(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// The store's set-aside copies in dir, by name (they sort oldest first).
+std::vector<std::string> corruptCopies(const std::string& dir, const std::string& base) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(base + ".corrupt-", 0) == 0) out.push_back(e.path().string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 class SettingsTest : public EngineTest {
@@ -155,11 +172,15 @@ TEST_F(SettingsTest, ACorruptFileIsSetAsideAndTheStoreStartsEmpty) {
         EXPECT_TRUE(store.values().empty());
         EXPECT_EQ(store.getInteger("temp"), 0);
         EXPECT_FALSE(std::filesystem::exists(path));
-        EXPECT_EQ(slurp(path + ".corrupt"), text);
+        const auto copies = corruptCopies(dir.path(), "store.json");
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(slurp(copies[0]), text);
         ASSERT_EQ(logs.size(), 1u);
         EXPECT_EQ(logs[0].rfind("STORE: ", 0), 0u) << logs[0];
-        EXPECT_NE(logs[0].find("set aside"), std::string::npos) << logs[0];
-        std::filesystem::remove(path + ".corrupt");
+        EXPECT_NE(logs[0].find("set aside as " + copies[0]), std::string::npos) << logs[0];
+        store.setInteger("temp", 1);
+        EXPECT_TRUE(store.flush()) << "a store set aside is written afresh";
+        std::filesystem::remove(copies[0]);
     }
 }
 
@@ -204,6 +225,158 @@ TEST_F(SettingsTest, AFolderWhereTheFileShouldBeIsLeftAlone) {
     EXPECT_EQ(store.getInteger("temp"), 1);
     ASSERT_EQ(logs.size(), 2u);  // one for the open, one for the flush
     for (const auto& line : logs) EXPECT_EQ(line.rfind("STORE: ", 0), 0u) << line;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsTest, FloatsOfEveryMagnitudeComeBackFromTheFile) {
+    const float cases[] = {FLT_MAX, -FLT_MAX, FLT_MIN, std::numeric_limits<float>::denorm_min(),
+                           1e38f, 23.7f, -0.0f};
+    const std::string path = dir.file("store.json");
+    store.open(path);
+    for (const float& f : cases) store.setFloat("k" + std::to_string(&f - cases), f);
+    ASSERT_TRUE(store.flush());
+    store.open(path);
+    for (const float& f : cases) {
+        const std::string key = "k" + std::to_string(&f - cases);
+        SCOPED_TRACE(key + " = " + eng::SettingsStore::formatFloat(f));
+        ASSERT_EQ(store.values().count(key), 1u) << slurp(path);
+        EXPECT_EQ(std::memcmp(&store.values().at(key).f, &f, sizeof f), 0);
+    }
+    // What other writers put for the largest float reads as it too.
+    spit(path, R"({"a": {"type": "float", "value": 3.4028234663852886e38},
+                   "b": {"type": "float", "value": 3.40282356e38},
+                   "too_far": {"type": "float", "value": 3.4028235677973366e38}})");
+    store.open(path);
+    EXPECT_EQ(store.values().at("a").f, FLT_MAX);
+    EXPECT_EQ(store.values().at("b").f, FLT_MAX);
+    EXPECT_EQ(store.values().count("too_far"), 0u) << "it would be infinity";
+}
+
+TEST_F(SettingsTest, ANumberThatIsNotFiniteIsNeverStored) {
+    store.open(dir.file("store.json"));
+    store.setFloat("best_score", 23.7f);
+    logs.clear();
+    for (float f : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                    std::numeric_limits<float>::quiet_NaN()}) {
+        store.setFloat("best_score", f);
+        eng::StoredValue v;
+        v.type = eng::StoredValue::Type::Float;
+        v.f = f;
+        EXPECT_FALSE(store.setValue("best_score", v));
+        EXPECT_EQ(store.values().at("best_score").f, 23.7f);
+    }
+    EXPECT_EQ(logs.size(), 3u);
+}
+
+TEST_F(SettingsTest, DamagedStoresAreSetAsideWithoutEverOverwritingACopy) {
+    const std::string path = dir.file("store.json");
+    // Folders where the copies of this second and the next would go: the set-aside goes on
+    // past them, and never into a folder of the old single name either.
+    std::filesystem::create_directory(path + ".corrupt");
+    for (int ahead = 0; ahead < 2; ++ahead) {
+        const std::time_t t = std::time(nullptr) + ahead;
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", std::gmtime(&t));
+        std::filesystem::create_directory(path + ".corrupt-" + stamp);
+    }
+    const int kBad = eng::SettingsStore::kKeptCorruptCopies + 2;
+    for (int i = 0; i < kBad; ++i) {
+        spit(path, "damaged store " + std::to_string(i));
+        store.open(path);
+        EXPECT_TRUE(store.values().empty());
+    }
+    std::vector<std::string> copies;
+    for (const std::string& c : corruptCopies(dir.path(), "store.json"))
+        if (std::filesystem::is_regular_file(c)) copies.push_back(c);
+    // The newest few are kept.
+    ASSERT_EQ(copies.size(), static_cast<std::size_t>(eng::SettingsStore::kKeptCorruptCopies));
+    std::vector<std::string> kept;
+    for (const std::string& c : copies) kept.push_back(slurp(c));
+    std::vector<std::string> newest;
+    for (int i = kBad - eng::SettingsStore::kKeptCorruptCopies; i < kBad; ++i)
+        newest.push_back("damaged store " + std::to_string(i));
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, newest);
+    EXPECT_TRUE(std::filesystem::is_directory(path + ".corrupt"));
+}
+
+TEST_F(SettingsTest, ADamagedStoreThatCannotBeSetAsideIsNeverWrittenOver) {
+    // A name so long that a set-aside copy's name would pass the system's limit of 255, while
+    // the flush's temporary name still fits.
+    const std::string path = dir.file(std::string(240, 's'));
+    spit(path, "{\"Arcade_best_score\": {\"type\": \"int\", \"value\": 321}, cut sh");
+    logs.clear();
+    store.open(path);
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0].find("cannot be set aside"), std::string::npos) << logs[0];
+    store.setInteger("temp", 1);
+    EXPECT_FALSE(store.flush());
+    EXPECT_EQ(slurp(path), "{\"Arcade_best_score\": {\"type\": \"int\", \"value\": 321}, cut sh");
+    EXPECT_TRUE(corruptCopies(dir.path(), std::string(240, 's')).empty());
+}
+
+TEST_F(SettingsTest, StoresLargerThanAStoreMayBeAreNeitherReadNorWritten) {
+    const std::string path = dir.file("store.json");
+    std::string huge = "{\"temp\": {\"type\": \"int\", \"value\": 1}, \"pad\": \"";
+    huge += std::string(eng::SettingsStore::kMaxFileBytes, 'p') + "\"}";
+    spit(path, huge);
+    store.open(path);
+    EXPECT_TRUE(store.values().empty());
+    ASSERT_EQ(corruptCopies(dir.path(), "store.json").size(), 1u);
+
+    // Keys enough to pass the limit: the flush refuses, so the next launch is never the one
+    // that finds a file it refuses.
+    store.setInteger("Arcade_best_score", 321);
+    ASSERT_TRUE(store.flush());
+    for (int k = 0; k < 4000; ++k) store.setInteger(std::string(250, 'k') + std::to_string(k), k);
+    EXPECT_FALSE(store.flush());
+    const auto back = eng::SettingsStore::readFile(path);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->size(), 1u);
+    EXPECT_EQ(back->at("Arcade_best_score").i, 321);
+}
+
+TEST_F(SettingsTest, AStoreAnotherProcessHasIsReadButNotWritten) {
+    const std::string path = dir.file("store.json");
+    store.open(path);
+    store.setInteger("Arcade_best_score", 321);
+    ASSERT_TRUE(store.flush());
+    store.close();
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        eng::setTraceSink(nullptr);
+        eng::setLogSink([](const std::string&) {});
+        store.open(path);
+        char byte = 1;
+        if (::write(ready[1], &byte, 1) != 1 || ::read(done[0], &byte, 1) != 1) ::_exit(2);
+        ::_exit(store.heldBack().empty() ? 0 : 1);
+    }
+    char byte = 0;
+    EXPECT_EQ(::read(ready[0], &byte, 1), 1);
+    logs.clear();
+    store.open(path);
+    EXPECT_NE(store.heldBack(), "");
+    EXPECT_EQ(store.getInteger("Arcade_best_score"), 321) << "the player's values are still read";
+    store.setInteger("Arcade_best_score", 5);
+    EXPECT_FALSE(store.flush());
+    EXPECT_TRUE(!logs.empty() && logs[0].find("in use by another process") != std::string::npos);
+    EXPECT_EQ(::write(done[1], &byte, 1), 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the first opener held it";
+    EXPECT_EQ(eng::SettingsStore::readFile(path)->at("Arcade_best_score").i, 321);
+    // Once the other process is gone, the store is this one's.
+    store.open(path);
+    EXPECT_EQ(store.heldBack(), "");
+    EXPECT_TRUE(store.flush());
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
 }
 
 }  // namespace

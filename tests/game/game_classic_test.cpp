@@ -180,6 +180,47 @@ TEST_F(ClassicTest, WhiteTapBeforeThePopupKeepsOnePopupOnTime) {
     EXPECT_EQ(classic(b)->elapsed, time) << "the clock stays stopped";
 }
 
+TEST_F(ClassicTest, AHundredthHitAfterALossNeitherCompletesNorStores) {
+    struct Case {
+        const char* name;
+        Factory factory;
+        const char* key;
+        const char* lostMessage;
+    } cases[] = {
+        {"classic", &Piano_Classic::createScene, "best_score", "Do Not Touch White Tile"},
+        {"picture", &Piano_Classic_BG::createScene, "Classic_BG_best_score", "Do Not Touch Image"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        presetFloat(c.key, 100.0f);
+        PianoBoard* b = start(c.factory);
+        tapBlacks(b, 99);
+        eng::Sprite* plain = plainTileAt(b, 290);
+        ASSERT_NE(plain, nullptr);
+        events.clear();
+        ASSERT_TRUE(tap(plain));
+        const float lostAt = classic(b)->elapsed;
+        ASSERT_EQ(framesUntil([] { return eng::isInputEnabled(); }, 60), 24);
+
+        // The last black tile is still there and the input is back before the popup.
+        const auto before = positions(b);
+        ASSERT_TRUE(tap(lowestBlack(b)));
+        EXPECT_EQ(b->tapped_count, 100);
+        EXPECT_EQ(effectCount(), 2) << "the loss's sound, then the hit's note";
+        EXPECT_FALSE(positions(b) == before) << "the board still steps";
+        EXPECT_EQ(text(b->status_label), tr(c.lostMessage));
+        EXPECT_EQ(storeWrites(c.key), 0);
+        EXPECT_FLOAT_EQ(storedFloat(c.key), 100.0f);
+        EXPECT_EQ(hostCalls("showFullAd"), 1) << "no completion advert";
+        // The popup keeps the loss's timing: 0.8 s after the wrong tap.
+        EXPECT_EQ(framesUntil([b] { return b->popup_layer != nullptr; }, 120), 24);
+        EXPECT_EQ(classic(b)->elapsed, lostAt);
+        EXPECT_EQ(text(b->best_value), "100");
+        EXPECT_EQ(hostCalls("submitScore"), 1) << "the lost game's own popup call, no other";
+    }
+}
+
 TEST_F(ClassicTest, BlackTileLeftAfterTheWinStillCountsAndStepsTheBoard) {
     PianoBoard* b = start(&Piano_Classic::createScene);
     tapBlacks(b, 100);

@@ -1,5 +1,7 @@
 // Arcade and Alert: the gliding board, its miss rule, its points, Alert's decoys and the
 // two separate best scores.
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "game/piano_alert.h"
@@ -23,6 +25,14 @@ const char* const kMissed = "Don't let any black \n tile left untapped";
 class GlideTest : public GameTest {
 protected:
     static Piano_Arcade* game(PianoBoard* b) { return dynamic_cast<Piano_Arcade*>(b); }
+    /// How much of the tile's height is inside the window, 0 to 1.
+    static float shownFraction(const eng::Sprite* t) {
+        const eng::Size s = t->getContentSize();
+        const float bottom = t->convertToWorldSpace({0, 0}).y;
+        const float top = t->convertToWorldSpace({0, s.height}).y;
+        const float inside = std::min(top, 1024.0f) - std::max(bottom, 0.0f);
+        return std::max(0.0f, inside) / (top - bottom);
+    }
     static bool onScreen(const eng::Sprite* t) {
         float y = viewCentre(t).y;
         return y > 0 && y < 1024;
@@ -125,9 +135,18 @@ TEST_F(GlideTest, AnUntappedOpeningBlackTileEndsTheGameWhenItPasses) {
             }
             EXPECT_EQ(inputBack, 60);
             EXPECT_EQ(popupAt, 60);
-            // The tick's glide down and the step back up cancel out: the tile stays where
-            // it was missed, half a row below the edge and more.
-            EXPECT_NEAR(b->tile[row2Black]->getPositionY(), -370, 0.5f);
+            // The miss stops the tick's glide, so the step back brings the missed tile one
+            // row up from where it was missed, into the player's sight.
+            EXPECT_NEAR(b->tile[row2Black]->getPositionY(), -40, 4);
+            EXPECT_GE(shownFraction(b->tile[row2Black]), 0.5f);
+            // The board stays a board: every tile on a row slot one row above the last tick's.
+            for (eng::Sprite* t : b->tile) {
+                if (!t) continue;
+                const float row = (t->getPositionY() - 290) / 330;
+                EXPECT_NEAR(row, std::round(row), 0.02f) << t->getName();
+                EXPECT_GE(t->getPositionY(), -41) << t->getName();
+                EXPECT_LE(t->getPositionY(), 2270.5f) << t->getName();
+            }
             EXPECT_EQ(text(b->score_value), "1");
             EXPECT_EQ(hostCalls("submitScore"), 1);
         }

@@ -7,6 +7,7 @@
 #include "menus/main_level_screen.h"
 #include "menus/main_screen.h"
 #include "tests/game/menus_fixture.h"
+#include "tests/game/screen_pixels.h"
 
 namespace {
 
@@ -126,6 +127,40 @@ TEST_F(MainScreenTest, BuildSetsVolumesFromTheSoundSwitch) {
         EXPECT_FLOAT_EQ(audio.getEffectsVolume(), c.effectsVolume);
         EXPECT_EQ(main->sound_item->getNormalImage(), c.image);
         EXPECT_EQ(main->sound_item->getSelectedImage(), c.image);
+    }
+}
+
+TEST_F(MainScreenTest, SoundSwitchIsDrawnInItsMenusOrange) {
+    struct Case {
+        const char* name;
+        bool musicOn;
+        int w, h;
+    };
+    const Case cases[] = {{"on, 768x1024", true, 768, 1024},
+                          {"off, 768x1024", false, 768, 1024},
+                          {"on, 1080x2340", true, 1080, 2340}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        is_music_on = c.musicOn;
+        MainScreen* main = start<MainScreen>();
+        ASSERT_NE(main, nullptr);
+        Picture shot = Picture::ofRunningScene(c.w, c.h);
+        ASSERT_TRUE(shot.valid());
+        const PixelBox box = shot.boxOf(main->sound_item);
+        ASSERT_GT(box.width() * box.height(), 100);
+        int orange = 0, white = 0;
+        for (int y = box.top; y < box.bottom; ++y)
+            for (int x = box.left; x < box.right; ++x) {
+                const Rgb p = shot.at(x, y);
+                orange += p.r >= 200 && p.g >= 90 && p.g <= 160 && p.b <= 60;
+                white += p.r >= 230 && p.g >= 230 && p.b >= 230;
+            }
+        const double area = box.width() * box.height();
+        EXPECT_GT(orange / area, 0.4) << "the disc takes the menu's orange";
+        EXPECT_LT(white / area, 0.02);
+        // The tree still reports each node's own colour.
+        EXPECT_EQ(main->sound_menu->getColor(), (eng::Color3B{255, 127, 0}));
+        EXPECT_EQ(main->sound_item->getColor(), eng::colors::kWhite);
     }
 }
 

@@ -1,5 +1,8 @@
 // The picture selection screen driven as a player: the fly-in, picture taps towards the
 // Classic picture mode or the host's game links, the wiggle, and the ways back.
+#include <SDL.h>
+#include <SDL_image.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -137,6 +140,38 @@ TEST_F(PictureScreenTest, MissesAreClaimedAndDoNothing) {
         EXPECT_TRUE(eventsOf("effect").empty());
         EXPECT_EQ(screenName(), "Piano_BG_level_screen");
     }
+}
+
+TEST_F(PictureScreenTest, ClassicPicturesShowWholeInsideTheScreenAndApart) {
+    Piano_BG_level_screen* pics = startSettled(true);
+    ASSERT_NE(pics, nullptr);
+    // Where each picture starts to show: its first row with any pixel that is not clear.
+    float shownTop[5] = {};
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(n);
+        const std::string file = std::string(QUAVERLY_ASSET_DIR) + "/Piano_bg_" + std::to_string(n) + ".png";
+        SDL_Surface* raw = IMG_Load(file.c_str());
+        ASSERT_NE(raw, nullptr);
+        SDL_Surface* img = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(raw);
+        int first = img->h;
+        for (int y = 0; y < img->h && first == img->h; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(img->pixels) + y * img->pitch);
+            for (int x = 0; x < img->w; ++x)
+                if (row[x] >> 24) {
+                    first = y;
+                    break;
+                }
+        }
+        const eng::Rect box = worldBox(pics->picture[n]);
+        shownTop[n] = box.maxY() - static_cast<float>(first) * box.size.height / static_cast<float>(img->h);
+        SDL_FreeSurface(img);
+        EXPECT_LE(shownTop[n], 1024) << "cut off at the top";
+        EXPECT_GE(box.minY(), 0) << "cut off at the bottom";
+    }
+    // The lower pictures show only below the upper ones.
+    EXPECT_LE(shownTop[3], worldBox(pics->picture[1]).minY() + 0.5f);
+    EXPECT_LE(shownTop[4], worldBox(pics->picture[2]).minY() + 0.5f);
 }
 
 TEST_F(PictureScreenTest, OverlapActsForTheLowerNumber) {

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/app_delegate.h"
 #include "app/shared_state.h"
 #include "engine/audio.h"
 #include "engine/device.h"
@@ -56,7 +57,7 @@ protected:
         logs.clear();
         eng::Director::instance().reset();
         auto view = eng::View::create("Quaverly");
-        view->setDesignResolutionSize(768, 1024, eng::ResolutionPolicy::ExactFit);
+        setUpDesignView(*view);
         eng::Director::instance().setView(std::move(view));
         eng::AudioEngine::instance().reset();
         eng::FileUtils::instance().setAssetRoot(QUAVERLY_ASSET_DIR);

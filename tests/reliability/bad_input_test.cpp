@@ -24,76 +24,14 @@
 namespace {
 
 using reliability::copyAssets;
+using reliability::dump;
+using reliability::expectPlaceholder;
 using reliability::Game;
+using reliability::playOn;
 using reliability::ScratchDir;
 using reliability::waitForScreen;
+using reliability::writeFile;
 namespace fs = std::filesystem;
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string dump(const Game& game) {
-    std::string out = "\nlog:";
-    for (const std::string& line : game.logs()) out += "\n  " + line;
-    return out;
-}
-
-bool anyEffectOf(const Game& game, const std::string& prefix) {
-    for (const auto& e : game.events())
-        if (e.kind == "effect" && e.text("file").compare(0, prefix.size(), prefix) == 0)
-            return true;
-    return false;
-}
-
-// From the main screen to the Classic board, and one black tile tapped there: the game is
-// still playable. onBoard runs once the board is up.
-void playOn(Game& game, const std::function<void()>& onBoard = {}) {
-    ASSERT_EQ(game.screen(), "MainScreen") << dump(game);
-    ASSERT_TRUE(game.tapNode("play_button")) << dump(game);
-    ASSERT_TRUE(waitForScreen(game, "Main_LevelScreen")) << dump(game);
-    game.frames(2);
-    ASSERT_TRUE(game.tapNode("deco_tile[1]")) << dump(game);  // the Classic button's tile
-    ASSERT_TRUE(waitForScreen(game, "Piano_Classic")) << dump(game);
-    game.frames(2);
-    if (onBoard) onBoard();
-    std::string black;
-    for (int k = 1; k <= 40 && black.empty(); ++k) {
-        const eng::Node* t = game.find("tile[" + std::to_string(k) + "]");
-        if (t && t->getOpacity() == 254) black = t->getName();
-    }
-    ASSERT_FALSE(black.empty()) << "no black tile on the board";
-    ASSERT_TRUE(game.tapNode(black));
-    game.frames(2);
-    EXPECT_TRUE(anyEffectOf(game, "note")) << "the tapped tile played no note" << dump(game);
-}
-
-// Pixels of the missing-image placeholder (magenta and black checks) inside box.
-int placeholderPixels(const ScratchDir& dir, const eng::Rect& box) {
-    auto renderer = eng::Renderer::createSoftware(768, 1024);
-    renderer->draw(eng::Director::instance().getRunningScene());
-    const std::string png = dir.file("frame.png");
-    if (!renderer->savePng(png)) return -1;
-    SDL_Surface* raw = IMG_Load(png.c_str());
-    if (!raw) return -1;
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(raw);
-    if (!s) return -1;
-    int count = 0;
-    for (int y = std::max(0, int(box.origin.y));
-         y < std::min(s->h, int(box.origin.y + box.size.height)); ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
-                                                            y * s->pitch);
-        for (int x = std::max(0, int(box.origin.x));
-             x < std::min(s->w, int(box.origin.x + box.size.width)); ++x) {
-            const uint32_t p = row[x];
-            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-            if (r > 200 && g < 60 && b > 200) ++count;
-        }
-    }
-    SDL_FreeSurface(s);
-    return count;
-}
 
 struct AssetCase {
     const char* name;
@@ -104,15 +42,6 @@ struct AssetCase {
     const char* placeholderNode;  // a node that must show the placeholder
     bool onBoard;                 // that node is on the Classic board, else on the main screen
 };
-
-// The node has a box a finger can hit, and the placeholder shows in it.
-void expectPlaceholder(const ScratchDir& dir, const Game& game, const char* name) {
-    const eng::Node* node = game.find(name);
-    ASSERT_NE(node, nullptr) << name;
-    const eng::Rect box = Game::box(*node);
-    EXPECT_GE(box.size.width, 32) << name << ": the placeholder has no size to tap";
-    EXPECT_GT(placeholderPixels(dir, box), 100) << name << ": no visible placeholder";
-}
 
 TEST(BadInput, BrokenOrMissingAssetsAreLoggedAndTheGamePlaysOn) {
     // The sound cases decode for real, on SDL's device that plays into nothing.
@@ -210,7 +139,7 @@ TEST(BadInput, AStoreFileOfTheWrongShapeIsLoggedAndRewrittenWithTheDefaults) {
         const char* logLine;
     };
     const Case cases[] = {
-        {"array instead of an object", "[1, 2, 3]\n", "is unreadable; set aside as"},
+        {"array instead of an object", "[1, 2, 3]\n", "is corrupt (not a JSON object); set aside as"},
         {"values without their types", "{\"temp\": 1, \"best_score\": 23.5}\n",
          "STORE: skipping entry 'temp' of"},
         {"types that do not match",

@@ -94,4 +94,15 @@ private:
 /// Runs frames until the running screen is named screen, at most limit frames.
 bool waitForScreen(Game& game, const std::string& screen, int limit = 240);
 
+/// Replaces the file at path with bytes.
+void writeFile(const std::string& path, const std::string& bytes);
+/// The game's log lines, for a failure message.
+std::string dump(const Game& game);
+/// From the main screen to the Classic board, and one black tile tapped there: the game is
+/// still playable (test failures if not). onBoard runs once the board is up.
+void playOn(Game& game, const std::function<void()>& onBoard = {});
+/// The named node has a box a finger can hit, and the missing-image placeholder shows in
+/// it (the frame is drawn into dir).
+void expectPlaceholder(const ScratchDir& dir, const Game& game, const char* name);
+
 }  // namespace reliability

@@ -48,6 +48,22 @@ float expectedValue(int gen, int i) { return static_cast<float>(gen % 100000) + 
     }
 }
 
+// What stands beside the store: temporary files of flushes, and set-aside copies.
+struct Beside {
+    int temporaries = 0, corrupt = 0;
+};
+
+Beside filesBeside(const std::string& path) {
+    Beside b;
+    const std::string base = fs::path(path).filename().string();
+    for (const auto& e : fs::directory_iterator(fs::path(path).parent_path())) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(base + ".tmp", 0) == 0) ++b.temporaries;
+        if (name.rfind(base + ".corrupt", 0) == 0) ++b.corrupt;
+    }
+    return b;
+}
+
 int envInt(const char* name, int fallback) {
     const char* v = std::getenv(name);
     return v && *v ? std::atoi(v) : fallback;
@@ -77,6 +93,9 @@ TEST(StoreCrashSafety, KilledWhileWritingItAlwaysLoadsTheOldValuesOrTheNew) {
                                     5);
     }
 
+    // The writers below are other processes: this one lets go of the store (and its lock).
+    eng::SettingsStore::instance().close();
+
     const int kills = envInt("QUAVERLY_KILLS", 200);
     std::mt19937 rng(static_cast<unsigned>(envInt("QUAVERLY_KILL_SEED", 7)));
     // Up to a few flushes long, so the kill lands anywhere in a write, a sync or a rename.
@@ -102,11 +121,13 @@ TEST(StoreCrashSafety, KilledWhileWritingItAlwaysLoadsTheOldValuesOrTheNew) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             << "the writer ended by itself, status " << status;
-        if (fs::exists(path + ".tmp")) ++midWrite;
+        const auto left = filesBeside(path);
+        ASSERT_LE(left.temporaries, 1) << "temporary files of dead writers pile up";
+        midWrite += left.temporaries;
 
         const auto values = eng::SettingsStore::readFile(path);
         ASSERT_TRUE(values.has_value()) << "the store file no longer parses";
-        ASSERT_FALSE(fs::exists(path + ".corrupt"));
+        ASSERT_EQ(left.corrupt, 0);
         ASSERT_EQ(values->size(), static_cast<std::size_t>(kFloatKeys + 2));
         ASSERT_EQ(values->at("temp").i, 1);
         const int gen = values->at("gen").i;
@@ -190,16 +211,19 @@ mode_t modeOf(const std::string& path) {
     return st.st_mode & 07777;
 }
 
-TEST(StoreFileMode, TheFileIsReadableAndWritableByItsUserOnly) {
+TEST(StoreFileMode, TheFileAndItsFoldersAreItsUsersOnly) {
     struct Case {
         const char* name;
+        bool newFolders;      // the store makes data/quaverly itself
         bool existingFile;    // an older store file with open permissions
         bool staleTemporary;  // a temporary file left by an earlier crash, world-writable
+        bool plantedFolder;   // a folder where an older game put its temporary file
     };
     const Case cases[] = {
-        {"new file in a new folder", false, false},
-        {"existing file of mode 0644", true, false},
-        {"stale temporary file of mode 0666", false, true},
+        {"new file in new folders", true, false, false, false},
+        {"existing file of mode 0644", false, true, false, false},
+        {"stale temporary file of mode 0666", false, false, true, false},
+        {"a folder at the old temporary name", false, false, false, true},
     };
     // With no umask at all, the store itself must ask for the private mode.
     const mode_t oldMask = ::umask(0);
@@ -207,7 +231,7 @@ TEST(StoreFileMode, TheFileIsReadableAndWritableByItsUserOnly) {
         SCOPED_TRACE(c.name);
         ScratchDir dir("mode");
         const std::string path = dir.file("data/quaverly/settings.json");
-        fs::create_directories(dir.path() / "data/quaverly");
+        if (!c.newFolders) fs::create_directories(dir.path() / "data/quaverly");
         if (c.existingFile) {
             std::ofstream(path) << "{}\n";
             ::chmod(path.c_str(), 0644);
@@ -216,11 +240,18 @@ TEST(StoreFileMode, TheFileIsReadableAndWritableByItsUserOnly) {
             std::ofstream(path + ".tmp") << "{\"half\": ";
             ::chmod((path + ".tmp").c_str(), 0666);
         }
+        if (c.plantedFolder) fs::create_directories(path + ".tmp/inside");
         eng::SettingsStore& store = eng::SettingsStore::instance();
         store.open(path);
         store.setInteger("temp", 1);
         ASSERT_TRUE(store.flush());
         EXPECT_EQ(modeOf(path), 0600u);
+        if (c.newFolders) {
+            EXPECT_EQ(modeOf(dir.file("data")), 0700u);
+            EXPECT_EQ(modeOf(dir.file("data/quaverly")), 0700u);
+        }
+        EXPECT_EQ(modeOf(path + ".lock"), 0600u);
+        if (c.staleTemporary) EXPECT_FALSE(fs::exists(path + ".tmp")) << "left behind";
         const auto values = eng::SettingsStore::readFile(path);
         ASSERT_TRUE(values.has_value());
         EXPECT_EQ(values->at("temp").i, 1);

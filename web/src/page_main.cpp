@@ -68,6 +68,24 @@ EM_JS(void, js_ready, (), {
     if (Module.quaverlyReady) Module.quaverlyReady();
 });
 
+// The game's own log lines tell what it does, not that something is wrong: the console's
+// info level. Warnings stay for what writes to standard error (the page's refused options,
+// SDL, the runtime).
+EM_JS(void, js_log, (const char* line), {
+    console.info(UTF8ToString(line));
+});
+
+// What the page does with each host request's notice. A page has nothing to quit, so the
+// exit dialog request is only logged; every other request shows its notice.
+void showHostNotice(const std::string& text) {
+    const std::vector<HostCall>& calls = builtinHostCalls();
+    if (!calls.empty() && calls.back().method == "extiDialog") {
+        eng::log("WEB: the exit dialog was asked for; a page has nothing to quit");
+        return;
+    }
+    js_show_notice(text.c_str());
+}
+
 // Called after everything that may have flushed the store: hands a changed store file to
 // persistent storage at once, so a best score survives the tab closing right after it.
 void persistIfFlushed() {
@@ -186,6 +204,7 @@ EMSCRIPTEN_KEEPALIVE const char* quaverly_command(const char* line) {
 }  // extern "C"
 
 int main(int argc, char** argv) {
+    eng::setLogSink([](const std::string& line) { js_log(line.c_str()); });
     std::optional<Options> opts = optionsFrom(argc, argv);
     if (!opts) {
         std::fprintf(stderr, "WEB: the page's options were refused; starting with defaults\n");
@@ -223,7 +242,7 @@ int main(int argc, char** argv) {
     page->session = std::make_unique<automation::Session>(*opts, AudioOutput::SoundCard);
     page->renderer = eng::Renderer::createForWindow(page->window);
     if (!page->renderer) eng::log("WEB: the canvas cannot be drawn on; the game runs unseen");
-    setHostNoticeSink([](const std::string& text) { js_show_notice(text.c_str()); });
+    setHostNoticeSink(showHostNotice);
     updateFrameSize();
     page->last = secondsNow();
     persistIfFlushed();

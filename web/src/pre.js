@@ -1,5 +1,6 @@
 // Runs inside the compiled module's scope, before main: the persistent folder for the
-// settings store, and the page's URL options turned into the game's command line.
+// settings store, the page's URL options turned into the game's command line, and the one
+// font file the package carries for both names the game opens it by.
 
 // The page's URL options become the game's command line (read before preRun, so here).
 // Only these mean something in a page; the game validates their values.
@@ -10,18 +11,48 @@ Module['arguments'] = [];
   if (v !== null) Module['arguments'].push(o[1], v);
 });
 
+// One tab at a time writes the saved settings: the one holding the Web Lock, for as long as
+// it lives. Each tab saves its whole store, so a second writer would put its older values
+// over the first one's new bests. Without Web Locks (an old browser) every tab writes.
+function quaverlyWhenStoreIsOurs(then) {
+  if (typeof navigator === 'undefined' || !navigator.locks) return then(true);
+  navigator.locks.request('quaverly-settings', { ifAvailable: true }, function (lock) {
+    then(lock !== null);
+    if (lock) return new Promise(function () {});  // released when the tab goes
+  }).catch(function () { then(true); });
+}
+Module['quaverlyStoreIsOurs'] = true;
+
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {
   // The settings store lives in IndexedDB between visits: load it before the game reads it.
   FS.mkdir('/persist');
   FS.mount(IDBFS, {}, '/persist');
   addRunDependency('quaverly-persist');
-  FS.syncfs(true, function (e) {
-    if (e) err('WEB: the saved settings cannot be read (' + e + '); starting without them');
-    removeRunDependency('quaverly-persist');
+  quaverlyWhenStoreIsOurs(function (ours) {
+    Module['quaverlyStoreIsOurs'] = ours;
+    FS.syncfs(true, function (e) {
+      if (e) err('WEB: the saved settings cannot be read (' + e + '); starting without them');
+      if (!ours) {
+        // The game reads the player's values and finds its flushes refused.
+        err('WEB: the saved settings are in use in another tab; this one keeps its values in memory');
+        FS.chmod('/persist', 365);  // 0555
+      }
+      removeRunDependency('quaverly-persist');
+    });
   });
 
   if (quaverlyQuery.get('clock') === 'manual' && typeof ENV !== 'undefined') ENV['QUAVERLY_CLOCK'] = 'manual';
+
+  // The rate prompt names the game's font at the top of the assets, every label under
+  // fonts/: the package holds it once (the build leaves the top one out).
+  // (preRun hooks run last first, so the package's folders may not be made yet.)
+  try {
+    if (!FS.analyzePath('/assets').exists) FS.mkdir('/assets');
+    FS.symlink('fonts/Marker Felt.ttf', '/assets/Marker Felt.ttf');
+  } catch (e) {
+    err('WEB: the font cannot be reached by its second name (' + e + ')');
+  }
 });
 
 // Hands the in-memory store folder to IndexedDB. One write at a time: a flush during a
@@ -43,6 +74,7 @@ Module['preRun'].push(function () {
     });
   }
   Module['quaverlyPersist'] = function () {
+    if (!Module['quaverlyStoreIsOurs']) return;
     if (inFlight) again = true;
     else run();
   };

@@ -9,11 +9,12 @@ import { SITE_DIR } from './lib/paths.mjs';
 import { serve } from './lib/server.mjs';
 import { launch } from './lib/browser.mjs';
 import {
-  averageColour, command, find, nodes, state, tapNode, tree, waitForNode, waitForScreen,
+  averageColour, canvasBox, command, cssBox, find, nodes, openPage, state, tapNode, tree,
+  waitForNode, waitForScreen,
 } from './lib/game.mjs';
 
-// A phone-like portrait window whose shape is not the design's 3:4, so the exact-fit
-// stretch is visible in every box.
+// A phone-like portrait window, taller than the game's 3:4: the game fills its width, with
+// bars above and below.
 const VIEWPORT = { width: 480, height: 800 };
 
 let server;
@@ -33,35 +34,20 @@ after(async () => {
 
 // A fresh visitor (empty storage) on the page; `query` is the page's URL options, `scale`
 // the screen's device pixel ratio, `touch` a touch screen (taps are then fingers).
-async function openGame(query = '', scale = 1, touch = false) {
-  const context = await browser.newContext({ viewport: VIEWPORT, deviceScaleFactor: scale, hasTouch: touch });
-  const page = await context.newPage();
-  page.quaverlyTouch = touch;
-  const problems = [];
-  page.on('pageerror', (e) => problems.push(String(e)));
-  page.on('console', (m) => {
-    if (/Aborted|exception|RuntimeError/i.test(m.text())) problems.push(m.text());
-  });
-  // Waiting for the page's own word, not polling it: whatever the driver runs in the page
-  // counts as a person's gesture, which would let the sound out before any tap.
-  const ready = page.waitForEvent('console', {
-    predicate: (m) => m.text() === 'WEB: the game is ready', timeout: 30_000,
-  });
-  await page.goto(server.url + query);
-  await ready;
-  return { context, page, problems };
+function openGame(query = '', scale = 1, touch = false) {
+  return openPage(browser, server.url + query, { viewport: VIEWPORT, scale, touch });
 }
 
-function onScreen(box) {
-  return box[1] >= 0 && box[1] + box[3] <= VIEWPORT.height && box[0] >= 0 &&
-    box[0] + box[2] <= VIEWPORT.width;
+// Whether a view-coordinate box lies wholly on the canvas of `pixels` [width, height].
+function onScreen(box, pixels) {
+  return box[1] >= 0 && box[1] + box[3] <= pixels[1] && box[0] >= 0 && box[0] + box[2] <= pixels[0];
 }
 
 // Looks at the picture (after a few animation frames have drawn the unchanged state): the
-// play button is a green disc with a white triangle in its middle, at `box` (CSS pixels at a
-// device pixel ratio of 1). Returns the screenshot.
+// play button is a green disc with a white triangle in its middle, at `box` (view
+// coordinates). Returns the screenshot.
 async function assertPlayButtonDrawn(page, box) {
-  const [left, top, width, height] = box;
+  const [left, top, width, height] = await cssBox(page, box);
   await page.waitForTimeout(200);
   const png = await page.screenshot();
   const middle = await averageColour(page, png, left + width / 2, top + height / 2);
@@ -72,23 +58,21 @@ async function assertPlayButtonDrawn(page, box) {
 }
 
 describe('the page', () => {
-  test('draws the main screen over the whole window, the play button where the game put it', async () => {
+  test('draws the main screen in the game\'s shape, the play button where the game put it', async () => {
     // A stopped clock, so the pulsing button is drawn exactly as the tree describes it.
     const { context, page, problems } = await openGame('?clock=manual');
     try {
-      const size = await page.evaluate(() => {
-        const c = document.getElementById('canvas');
-        return [c.width, c.height];
-      });
-      assert.deepEqual(size, [VIEWPORT.width, VIEWPORT.height]);
+      // The window's whole width, three quarters of that high, in the middle.
+      const canvas = await canvasBox(page);
+      assert.deepEqual(canvas, { left: 0, top: 80, width: 480, height: 640, pixels: [480, 640] });
       assert.equal((await state(page)).screen, 'MainScreen');
 
       const play = find(await tree(page), 'play_button');
       assert.ok(play, 'no play_button in the tree');
       assert.equal(play.image, 'Main_screen_play.png');
-      // Its box follows the exact-fit stretch: 480/768 across, 800/1024 down.
+      // The square image stays square: the stretch is the same both ways.
       const [, , width, height] = play.box;
-      assert.ok(Math.abs(width / height - (480 / 768) / (800 / 1024)) < 0.01, `box ${play.box}`);
+      assert.ok(Math.abs(width / height - 1) < 0.01, `box ${play.box}`);
 
       const png = await assertPlayButtonDrawn(page, play.box);
       // A tile of the checkerboard well away from every button is red or black, not green.
@@ -104,18 +88,19 @@ describe('the page', () => {
     const { context, page, problems } = await openGame('?clock=manual');
     try {
       const before = find(await tree(page), 'play_button').box;
+      // Now wider than 3:4: the whole height, bars at the sides.
       await page.setViewportSize({ width: 600, height: 700 });
       await page.waitForFunction(() => {
         const c = document.getElementById('canvas');
-        return c.width === 600 && c.height === 700;
+        return c.width === 525 && c.height === 700;
       });
       // The frame size follows at the next animation frame; nothing else moves (no game frame runs).
       await page.waitForFunction((w) => {
         const t = JSON.parse(window.quaverly.command('{"cmd":"tree"}')).tree;
         return Math.abs(t.box[2] - w) < 0.5;
-      }, 600);
+      }, 525);
       const after = find(await tree(page), 'play_button').box;
-      const expected = [before[0] * 600 / 480, before[1] * 700 / 800, before[2] * 600 / 480, before[3] * 700 / 800];
+      const expected = [before[0] * 525 / 480, before[1] * 700 / 640, before[2] * 525 / 480, before[3] * 700 / 640];
       after.forEach((v, i) => assert.ok(Math.abs(v - expected[i]) < 1, `box ${after} after resize, expected ${expected}`));
       await assertPlayButtonDrawn(page, after);
       // A tap at the new place still hits the button.
@@ -132,11 +117,7 @@ describe('the page', () => {
     // On a high-density screen the canvas has twice the pixels of its CSS size.
     const { context, page, problems } = await openGame('', 2);
     try {
-      const size = await page.evaluate(() => {
-        const c = document.getElementById('canvas');
-        return [c.width, c.height];
-      });
-      assert.deepEqual(size, [VIEWPORT.width * 2, VIEWPORT.height * 2]);
+      assert.deepEqual((await canvasBox(page)).pixels, [480 * 2, 640 * 2]);
       const audioState = () => page.evaluate(() => window.Module.SDL2?.audioContext?.state);
       assert.equal(await audioState(), 'suspended');
       await tapNode(page, find(await tree(page), 'play_button'));
@@ -164,7 +145,7 @@ describe('the page', () => {
         // stays plain black.
         const caption = find(await tree(page), 'time_caption');
         assert.notEqual(caption.text, 'Time', `${language}: the caption is translated`);
-        const [left, top, width, height] = caption.box;
+        const [left, top, width, height] = await cssBox(page, caption.box);
         const png = await page.screenshot();
         const colour = await averageColour(page, png, left + width / 2, top + height / 2,
           Math.max(8, Math.min(width, height) * 0.6));
@@ -252,10 +233,11 @@ describe('a whole Classic game', () => {
     await waitForScreen(page, 'Piano_Classic');
 
     const TARGET = 100;
+    const { pixels } = await canvasBox(page);
     for (let hit = 0; hit < TARGET; hit++) {
       // A black tile is the one at opacity 254; tap the lowest one on the screen.
       const black = nodes(await tree(page))
-        .filter((n) => /^tile\[\d+\]$/.test(n.name) && n.opacity === 254 && onScreen(n.box))
+        .filter((n) => /^tile\[\d+\]$/.test(n.name) && n.opacity === 254 && onScreen(n.box, pixels))
         .sort((a, b) => b.box[1] - a.box[1]);
       assert.ok(black.length > 0, `no black tile on the screen after ${hit} hits`);
       await tapNode(page, black[0]);
@@ -269,9 +251,11 @@ describe('a whole Classic game', () => {
     assert.equal(store.best_score.type, 'float');
     best = store.best_score.value;
     assert.ok(best > 0 && best < 100, `best time ${best}`);
-    // The popup shows the time that was stored, and the stored best as a whole number.
+    // The popup shows the time that was stored, and the stored best as a whole number (none
+    // at all for a 0: a game under a second, when a busy machine drops frames).
     assert.equal(find(popupTree, 'score_value').text, best.toFixed(1));
-    assert.equal(find(popupTree, 'best_value').text, String(Math.trunc(best)));
+    const whole = Math.trunc(best);
+    assert.equal(find(popupTree, 'best_value').text, whole === 0 ? '' : String(whole));
     assert.deepEqual(problems, []);
   });
 

@@ -28,6 +28,11 @@ public:
     /// A fresh copy, not started (repeat-forever and sequences restart their children through start()).
     virtual std::unique_ptr<Action> clone() const = 0;
     Node* target() const { return target_; }
+    /// A number the game gives an action so it can stop that kind of action alone
+    /// (Node::stopActionsByTag); kNoTag until set.
+    static constexpr int kNoTag = -1;
+    void setTag(int tag) { tag_ = tag; }
+    int getTag() const { return tag_; }
 
 protected:
     Node* target_ = nullptr;
@@ -35,6 +40,7 @@ protected:
     /// Summed in double precision so that n frames of 1/60 s end an n/60 s action on frame n.
     double elapsed_ = 0;
     bool done_ = false;
+    int tag_ = kNoTag;
 };
 
 namespace act {

@@ -32,11 +32,15 @@ public:
     /// Pixels per design point on each axis.
     float getScaleX() const { return design_.width > 0 ? frame_.width / design_.width : 1; }
     float getScaleY() const { return design_.height > 0 ? frame_.height / design_.height : 1; }
+    /// What the frame shows where no node draws (black until set).
+    void setClearColor(Color3B c) { clear_ = c; }
+    Color3B getClearColor() const { return clear_; }
 
 private:
     std::string name_;
     Size frame_{768, 1024};
     Size design_{768, 1024};
+    Color3B clear_ = colors::kBlack;
 };
 
 /// Actions run on nodes, stepped once per frame in the order they were started.
@@ -46,6 +50,8 @@ public:
     ~ActionList();
     Action* add(Node* target, std::unique_ptr<Action> a);
     void removeAll(Node* target);
+    /// Removes target's actions whose tag is tag.
+    void removeTagged(Node* target, int tag);
     std::size_t count(const Node* target) const;
     std::size_t size() const;
     void update(float dt);

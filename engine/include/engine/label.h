@@ -2,6 +2,7 @@
 // drawn text (multi-line on line feeds), measured with the same fonts the renderer uses.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,10 @@ enum class TextVAlign { Top, Center, Bottom };
 
 class Label : public Node {
 public:
+    /// Longer texts are cut there, at a character's start: no caption comes near it, and
+    /// laying out a text costs more than its length (a tampered language file).
+    static constexpr std::size_t kMaxTextBytes = 1024;
+
     static std::unique_ptr<Label> create(const std::string& text, const std::string& fontFile,
                                          float fontSize, TextHAlign h = TextHAlign::Center,
                                          TextVAlign v = TextVAlign::Top);
@@ -27,7 +32,14 @@ public:
     float getFontSize() const { return size_; }
     TextHAlign getHAlign() const { return h_; }
     TextVAlign getVAlign() const { return v_; }
-    /// Bumped on every text change; the renderer remakes its texture only when it moves.
+    /// A dark rim around every glyph, whichever face draws it, as wide as edge times the
+    /// size the text is drawn at (so the same at every window size); 0, the default, draws
+    /// none. The label's colour tints the glyphs, not the rim: light text then reads over
+    /// light tiles. The content size grows by the rim on every side.
+    void setEdge(float edge);
+    float getEdge() const { return edge_; }
+    /// Bumped on every text or edge change; the renderer remakes its texture only when it
+    /// moves.
     unsigned revision() const { return revision_; }
     Size getContentSize() const override;
 
@@ -37,13 +49,15 @@ private:
     float size_;
     TextHAlign h_;
     TextVAlign v_;
+    float edge_ = 0;
     unsigned revision_ = 0;
     mutable unsigned measuredRevision_ = ~0u;
     mutable Size measured_;
 };
 
-/// Size of text as drawn in fontFile at fontSize (line feeds make lines). Used by Label and
-/// the renderer so both agree.
-Size measureText(const std::string& text, const std::string& fontFile, float fontSize);
+/// Size of text as drawn in fontFile at fontSize (line feeds make lines) with a rim of
+/// edge times fontSize. Used by Label and the renderer so both agree.
+Size measureText(const std::string& text, const std::string& fontFile, float fontSize,
+                 float edge = 0);
 
 }  // namespace eng

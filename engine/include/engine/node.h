@@ -55,10 +55,12 @@ public:
     // --- look ---------------------------------------------------------------------------
     void setVisible(bool v) { visible_ = v; }
     bool isVisible() const { return visible_; }
-    /// Applies to this node only, never to its children.
+    /// Applies to this node only, never to its children; only a button menu, a mere holder
+    /// of its items, has its colour and opacity reach them when drawn. getColor() always
+    /// reports the node's own.
     void setColor(Color3B c) { color_ = c; }
     Color3B getColor() const { return color_; }
-    /// 0 (transparent) to 255; applies to this node only.
+    /// 0 (transparent) to 255; applies to this node only (button menus: see setColor).
     void setOpacity(uint8_t o) { opacity_ = o; }
     uint8_t getOpacity() const { return opacity_; }
 
@@ -101,6 +103,8 @@ public:
     /// Starts a (the action's start() runs now; its first step comes with the next frame).
     Action* runAction(std::unique_ptr<Action> a);
     void stopAllActions();
+    /// Stops this node's running actions that carry tag and leaves its others running.
+    void stopActionsByTag(int tag);
     std::size_t runningActionCount() const;
 
     // --- scheduler (timing rules in scheduler.h) ----------------------------------------

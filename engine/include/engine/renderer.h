@@ -1,8 +1,9 @@
 // Draws the running scene: every node through its ancestors' transforms, in drawing order
 // (children with z < 0, the node, children with z >= 0; z, then arrival), tinted by its
-// colour and blended by its own opacity. Two back-ends draw the same picture: a software
-// one into an off-screen surface (headless, screenshots) or a window's surface, and SDL's
-// accelerated renderer for a window on a real GPU.
+// colour and blended by its own opacity (and by those of the button menus above it). Two
+// back-ends draw the same picture: a software one into an off-screen surface (headless,
+// screenshots) or a window's surface, and SDL's accelerated renderer, drawing straight
+// onto a window on a real GPU.
 #pragma once
 
 #include <memory>
@@ -34,7 +35,9 @@ public:
     /// The next draw paints and shows the whole output, not only where it differs from the
     /// last frame (the window lost its picture).
     virtual void invalidate() = 0;
-    /// Writes the last drawn frame as a PNG. Returns false (and logs) when it cannot.
+    /// Writes the last drawn frame as a PNG. Returns false (and logs) when it cannot; the
+    /// accelerated renderer draws straight onto its window and keeps no frame, so it never
+    /// can (the software one on a window's surface can).
     virtual bool savePng(const std::string& path) = 0;
     virtual int width() const = 0;
     virtual int height() const = 0;

@@ -1,5 +1,29 @@
-// Helpers for driving the game page: its automation commands, its node tree, taps at a
-// node's on-screen box, and pixels of a screenshot.
+// Helpers for driving the game page: opening it, its automation commands, its node tree,
+// taps at a node's on-screen box, and pixels of a screenshot.
+
+// A fresh visitor (empty storage) on the page at `url`, in a context of its own: `viewport`
+// in CSS pixels, `scale` the screen's device pixel ratio, `touch` a touch screen (taps are
+// then fingers), `init` a function run in the page before any of its own scripts. Resolves
+// once the game's first screen is up; `problems` collects page errors and crashes.
+export async function openPage(browser, url, { viewport, scale = 1, touch = false, init } = {}) {
+  const context = await browser.newContext({ viewport, deviceScaleFactor: scale, hasTouch: touch });
+  if (init) await context.addInitScript(init);
+  const page = await context.newPage();
+  page.quaverlyTouch = touch;
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(String(e)));
+  page.on('console', (m) => {
+    if (/Aborted|exception|RuntimeError/i.test(m.text())) problems.push(m.text());
+  });
+  // Waiting for the page's own word, not polling it: whatever the driver runs in the page
+  // counts as a person's gesture, which would let the sound out before any tap.
+  const ready = page.waitForEvent('console', {
+    predicate: (m) => m.text() === 'WEB: the game is ready', timeout: 30_000,
+  });
+  await page.goto(url);
+  await ready;
+  return { context, page, problems };
+}
 
 // Sends one automation command (an object) and returns the parsed answer; fails the test
 // on "ok": false.
@@ -49,13 +73,26 @@ export async function waitForNode(page, name, timeout = 10_000) {
   return tree(page);
 }
 
+// Where the canvas is on the page (CSS pixels) and its pixel size.
+export async function canvasBox(page) {
+  return page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const r = c.getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height, pixels: [c.width, c.height] };
+  });
+}
+
+// A view-coordinate box (canvas pixels) in CSS pixels of the page: [left, top, width, height].
+export async function cssBox(page, box) {
+  const c = await canvasBox(page);
+  const sx = c.width / c.pixels[0], sy = c.height / c.pixels[1];
+  return [c.left + box[0] * sx, c.top + box[1] * sy, box[2] * sx, box[3] * sy];
+}
+
 // The centre of a view-coordinate box in CSS pixels of the page.
 export async function cssPoint(page, box) {
-  const ratio = await page.evaluate(() => {
-    const c = document.getElementById('canvas');
-    return c.width / c.getBoundingClientRect().width;
-  });
-  return { x: (box[0] + box[2] / 2) / ratio, y: (box[1] + box[3] / 2) / ratio };
+  const [left, top, width, height] = await cssBox(page, box);
+  return { x: left + width / 2, y: top + height / 2 };
 }
 
 // A player's tap on the middle of a node's box: a finger on a touch screen when the page was

@@ -1,0 +1,66 @@
+// Reading and writing files the game does not trust: every file it writes goes to a fresh
+// temporary file beside its target and is renamed into place, so nothing half-written ever
+// stands at a name; readers open without following a last link and without blocking, and
+// read only regular files of a bounded size. The files the game reads (assets, fonts, the
+// store) are remembered by device and inode, so a screenshot can never land on one of them.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace eng::io {
+
+/// Every write(2) of the files below goes through this; a test puts in one that fails
+/// (full disk, short writes). nullptr restores the real one.
+using WriteFn = ssize_t (*)(int fd, const void* data, size_t size);
+void setWriteForTests(WriteFn fn);
+
+/// The folder part of path ("." when it has none) and its last component.
+std::string folderOf(const std::string& path);
+std::string nameOf(const std::string& path);
+
+/// Writes all of data to fd, going on after short writes and EINTR. False with errno set.
+bool writeAll(int fd, const void* data, size_t size);
+
+/// Makes the missing folders of dir, each readable, writable and searchable by its user
+/// only (whatever the umask). False with why set.
+bool makeFolders(const std::string& dir, std::string& why);
+
+/// Writes data to a new file "<path>.tmp-XXXXXX" of the given mode and renames it over
+/// path; durable: syncs the file before and the folder after the rename. On failure path is
+/// as it was, the temporary file is gone and why says what failed.
+bool replaceFile(const std::string& path, std::string_view data, mode_t mode, bool durable,
+                 std::string& why);
+/// The mode a new file of the player's gets: 0666 less the process's umask.
+mode_t everydayMode();
+
+enum class ReadResult {
+    Ok,
+    Missing,     ///< nothing at the path
+    Unreadable,  ///< something is there but cannot be read as a file: not its content's fault
+    TooLarge,    ///< a regular file larger than the limit (not read)
+};
+
+/// Reads a regular file of at most maxBytes into out. A FIFO or device is never opened for
+/// reading, so nothing here blocks; a link as the last component of path is followed only
+/// when followLink is set (else Unreadable). why says what was wrong.
+ReadResult readRegularFile(const std::string& path, std::size_t maxBytes, bool followLink,
+                           std::string& out, std::string& why);
+
+/// Remembers the file at path (its device and inode, the link followed) as one the game
+/// reads; does nothing when there is none.
+void noteOpened(const std::string& path);
+/// Guards every file that is, or later comes to be, at path (the settings store).
+void protectPath(const std::string& path);
+/// Guards every file under dir (the asset folder).
+void protectFolder(const std::string& dir);
+
+/// Whether a file may be written at path for the player (a screenshot): not over a file
+/// the game reads or guards or one in a guarded folder, and only over a regular file or a
+/// link (the link itself is replaced, never what it leads to). False with why set.
+bool mayWriteAt(const std::string& path, std::string& why);
+
+}  // namespace eng::io

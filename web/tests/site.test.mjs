@@ -1,0 +1,373 @@
+// The page as a finished web game: its shape on phone and desktop screens, drawing straight
+// onto the canvas, what it logs, its loading screen, its manifest and icons, the compressed
+// copies the server sends, and a second visit without a network (service worker), also
+// after a new build.
+import { test, before, after, describe } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { appendFileSync, cpSync, existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { get } from 'node:http';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { brotliDecompressSync, gunzipSync } from 'node:zlib';
+import { REPO_DIR, SITE_DIR, WEB_DIR } from './lib/paths.mjs';
+import { serve } from './lib/server.mjs';
+import { launch } from './lib/browser.mjs';
+import {
+  averageColour, canvasBox, command, cssBox, find, openPage, state, tapNode, tree, waitForScreen,
+} from './lib/game.mjs';
+
+const PROGRAM = ['quaverly.js', 'quaverly.wasm', 'quaverly.data'];
+const PHONE = { width: 390, height: 844 };
+
+let server;
+let browser;
+
+before(async () => {
+  assert.ok(existsSync(join(SITE_DIR, 'sw.js')), `no build in ${SITE_DIR}: run web/build.sh`);
+  server = await serve(SITE_DIR);
+  browser = await launch();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+function open(query = '', options = {}) {
+  return openPage(browser, server.url + query, { viewport: PHONE, ...options });
+}
+
+// Width and height from a PNG's header.
+function pngSize(bytes) {
+  assert.equal(bytes.subarray(1, 4).toString('latin1'), 'PNG', 'not a PNG');
+  return [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
+}
+
+describe('the game keeps its shape', () => {
+  const cases = [
+    // Taller than 3:4: the whole width, bars above and below.
+    { name: 'on a phone held upright', viewport: PHONE, scale: 3,
+      canvas: { left: 0, top: 162, width: 390, height: 520 }, bar: { x: 195, y: 80 } },
+    // Wider than 3:4: the whole height, bars at the sides.
+    { name: 'in a landscape desktop window', viewport: { width: 1280, height: 800 }, scale: 1,
+      canvas: { left: 340, top: 0, width: 600, height: 800 }, bar: { x: 170, y: 400 } },
+  ];
+  for (const c of cases) {
+    test(`${c.name} (${c.viewport.width}x${c.viewport.height}), and taps land where it is drawn`, async () => {
+      const { context, page, problems } = await open('?clock=manual', { viewport: c.viewport, scale: c.scale });
+      try {
+        const box = await canvasBox(page);
+        assert.deepEqual(box, { ...c.canvas, pixels: [c.canvas.width * c.scale, c.canvas.height * c.scale] });
+        const play = find(await tree(page), 'play_button');
+        // Drawn where the tree says: a green ring round a white middle.
+        const [left, top, width, height] = await cssBox(page, play.box);
+        const png = await page.screenshot({ scale: 'css' });
+        const middle = await averageColour(page, png, left + width / 2, top + height / 2);
+        const ring = await averageColour(page, png, left + width * 0.2, top + height / 2);
+        assert.ok(middle.every((v) => v > 200), `middle of the play button is ${middle}`);
+        assert.ok(ring[1] > ring[0] + 50 && ring[1] > ring[2] + 50, `ring of the play button is ${ring}`);
+
+        // A tap on a bar is not a tap on the game; one on the button is.
+        await page.mouse.click(c.bar.x, c.bar.y);
+        await command(page, { cmd: 'frames', n: 1 });
+        assert.equal((await state(page)).screen, 'MainScreen');
+        await tapNode(page, play);
+        await command(page, { cmd: 'frames', n: 1 });
+        assert.equal((await state(page)).screen, 'Main_LevelScreen');
+        assert.deepEqual(problems, []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+});
+
+describe('the page draws', () => {
+  test('straight onto the canvas: no off-screen framebuffer while playing, nor for a screenshot', async () => {
+    // Counts what the page asks of WebGL, from before the game's first call.
+    const init = () => {
+      const use = (window.webglUse = { offscreenBinds: 0, statusChecks: 0, draws: 0 });
+      for (const api of [window.WebGLRenderingContext, window.WebGL2RenderingContext]) {
+        if (!api) continue;
+        const p = api.prototype;
+        const { bindFramebuffer, checkFramebufferStatus, drawArrays, drawElements } = p;
+        p.bindFramebuffer = function (target, framebuffer) {
+          if (framebuffer) use.offscreenBinds++;
+          return bindFramebuffer.call(this, target, framebuffer);
+        };
+        p.checkFramebufferStatus = function (target) {
+          use.statusChecks++;
+          return checkFramebufferStatus.call(this, target);
+        };
+        p.drawArrays = function (...args) {
+          use.draws++;
+          return drawArrays.apply(this, args);
+        };
+        p.drawElements = function (...args) {
+          use.draws++;
+          return drawElements.apply(this, args);
+        };
+      }
+    };
+    const { context, page, problems } = await open('', { init });
+    try {
+      const runFrames = async (n) => {
+        const from = (await state(page)).frame;
+        await page.waitForFunction((f) => JSON.parse(window.quaverly.command('{"cmd":"state"}')).frame >= f,
+          from + n, { polling: 50 });
+      };
+      await runFrames(30);
+      await tapNode(page, find(await tree(page), 'play_button'));
+      await waitForScreen(page, 'Main_LevelScreen');
+      await runFrames(30);
+      const shot = await command(page, { cmd: 'screenshot', path: '/tmp/shot.png' });
+      assert.deepEqual([shot.width, shot.height], [390, 520]);
+      await runFrames(30);
+      const use = await page.evaluate(() => window.webglUse);
+      assert.ok(use.draws > 90, `only ${use.draws} draw calls reached WebGL`);
+      assert.deepEqual({ offscreenBinds: use.offscreenBinds, statusChecks: use.statusChecks },
+        { offscreenBinds: 0, statusChecks: 0 });
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('the console', () => {
+  test('has the game\'s lines at info level and no warnings; the exit request only logs', async () => {
+    const context = await browser.newContext({ viewport: PHONE });
+    const page = await context.newPage();
+    const lines = [];
+    page.on('console', (m) => lines.push({ type: m.type(), text: m.text() }));
+    try {
+      await page.goto(server.url);
+      await page.evaluate(() => window.quaverly.ready);
+      await tapNode(page, find(await tree(page), 'play_button'));
+      await waitForScreen(page, 'Main_LevelScreen');
+      await page.keyboard.press('Escape');
+      await waitForScreen(page, 'MainScreen');
+      const notices = await page.evaluate(() => window.quaverly.notices.length);
+      // The back key on the main screen asks the host for its exit dialog.
+      const exitLine = 'WEB: the exit dialog was asked for; a page has nothing to quit';
+      const logged = page.waitForEvent('console', { predicate: (m) => m.text() === exitLine });
+      await page.keyboard.press('Escape');
+      await logged;
+
+      assert.deepEqual(lines.find((l) => l.text === exitLine), { type: 'info', text: exitLine });
+      assert.equal(await page.evaluate(() => window.quaverly.notices.length), notices, 'the exit request showed a notice');
+      assert.equal((await state(page)).screen, 'MainScreen');
+      // The game's own start-up line (the language it chose).
+      const language = lines.find((l) => l.text.startsWith('LANGUAGE'));
+      assert.equal(language?.type, 'info', JSON.stringify(lines));
+      // The browser's own notice that SDL's sound uses a deprecated node is not the game's.
+      const loud = lines.filter((l) => (l.type === 'warning' || l.type === 'error') && !/ is deprecated/.test(l.text));
+      assert.deepEqual(loud, []);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('the loading screen', () => {
+  test('shows the game\'s name and one bar over all the program\'s files', async () => {
+    const sizes = Object.fromEntries(PROGRAM.map((f) => [f, statSync(join(SITE_DIR, f)).size]));
+    const total = PROGRAM.reduce((n, f) => n + sizes[f], 0);
+    const context = await browser.newContext({ viewport: PHONE });
+    const page = await context.newPage();
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    await page.route('**/quaverly.data', async (route) => {
+      await held;
+      await route.continue();
+    });
+    try {
+      await page.goto(server.url);
+      // Everything but the packed assets is in.
+      await page.waitForFunction((n) => window.quaverly.loading.loaded === n,
+        sizes['quaverly.js'] + sizes['quaverly.wasm'], { polling: 50 });
+      assert.equal(await page.evaluate(() => window.quaverly.loading.total), total);
+      assert.equal(await page.locator('#loading h1').textContent(), 'Quaverly');
+      assert.ok(await page.locator('#loading').isVisible());
+      const shown = Number(await page.locator('#loading [role=progressbar]').getAttribute('aria-valuenow'));
+      assert.equal(shown, Math.floor(100 * (sizes['quaverly.js'] + sizes['quaverly.wasm']) / total));
+      assert.ok(shown > 0 && shown < 100, `bar at ${shown} %`);
+      assert.match(await page.evaluate(() => window.quaverly.command('{"cmd":"state"}')), /has not started/);
+
+      release();
+      await page.evaluate(() => window.quaverly.ready);
+      assert.equal(await page.evaluate(() => window.quaverly.loading.loaded), total);
+      assert.equal(await page.locator('#loading').isVisible(), false);
+    } finally {
+      release();
+      await context.close();
+    }
+  });
+
+  test('says so on the screen when a file cannot be had', async () => {
+    const context = await browser.newContext({ viewport: PHONE });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    await page.route('**/quaverly.wasm', (route) => route.fulfill({ status: 404, body: '' }));
+    try {
+      await page.goto(server.url);
+      const note = page.locator('#loading .note');
+      await note.filter({ hasText: 'could not be loaded' }).waitFor();
+      assert.match(await note.textContent(), /quaverly\.wasm: HTTP 404/);
+      assert.equal(await page.locator('#loading [role=progressbar]').isVisible(), false);
+      assert.ok(errors.some((e) => e === 'WEB: the game cannot be loaded: quaverly.wasm: HTTP 404'), JSON.stringify(errors));
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('installing', () => {
+  test('the manifest parses, its icons are the game\'s own, and the page can be installed', async () => {
+    const { context, page, problems } = await open();
+    try {
+      const cdp = await context.newCDPSession(page);
+      const manifest = await cdp.send('Page.getAppManifest');
+      assert.deepEqual(manifest.errors, []);
+      const data = JSON.parse(manifest.data);
+      assert.equal(data.name, 'Quaverly');
+      assert.equal(new URL(data.start_url, manifest.url).href, server.url);
+      const sizes = data.icons.map((i) => i.sizes);
+      for (const needed of ['192x192', '512x512']) assert.ok(sizes.includes(needed), `no ${needed} icon: ${sizes}`);
+      const favicon = await page.evaluate(() => document.querySelector('link[rel=icon]').getAttribute('href'));
+      for (const icon of [...data.icons, { src: favicon, sizes: '32x32', type: 'image/png' }]) {
+        const response = await page.request.get(new URL(icon.src, manifest.url).href);
+        assert.equal(response.headers()['content-type'], icon.type, icon.src);
+        const bytes = await response.body();
+        assert.equal(pngSize(bytes).join('x'), icon.sizes, icon.src);
+        const committed = readFileSync(join(REPO_DIR, 'assets', 'icons', icon.src.split('/').pop()));
+        assert.ok(bytes.equals(committed), `${icon.src} is not the committed icon`);
+      }
+      // Chromium's own verdict, once the service worker runs (a test's window is private,
+      // which alone keeps it from offering to install).
+      assert.equal(await page.evaluate(() => window.quaverly.offline), true);
+      const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+      assert.deepEqual(installabilityErrors.filter((e) => e.errorId !== 'in-incognito'), []);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+// One request to the test's server with the given Accept-Encoding; the headers and the
+// body as sent.
+function fetchRaw(url, acceptEncoding) {
+  return new Promise((resolve, reject) => {
+    get(url, { headers: acceptEncoding === null ? {} : { 'Accept-Encoding': acceptEncoding } }, (res) => {
+      const parts = [];
+      res.on('data', (c) => parts.push(c));
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(parts) }));
+    }).on('error', reject);
+  });
+}
+
+describe('the server', () => {
+  const asks = [
+    { accept: 'gzip, deflate, br, zstd', sent: 'br' },  // as Chromium asks
+    { accept: 'gzip, deflate', sent: 'gzip' },
+    { accept: 'br;q=0, gzip', sent: 'gzip' },
+    { accept: '*', sent: 'br' },
+    { accept: 'identity', sent: undefined },
+    { accept: null, sent: undefined },
+  ];
+  const unpack = { br: brotliDecompressSync, gzip: gunzipSync, undefined: (b) => b };
+  test('sends the compressed copy the browser accepts, and it unpacks to the very same bytes', async () => {
+    for (const file of [...PROGRAM, 'index.html', 'sw.js', 'manifest.webmanifest']) {
+      const original = readFileSync(join(SITE_DIR, file));
+      for (const { accept, sent } of asks) {
+        const res = await fetchRaw(server.url + file, accept);
+        const what = `${file} asked with ${JSON.stringify(accept)}`;
+        assert.equal(res.status, 200, what);
+        assert.equal(res.headers['content-encoding'], sent, what);
+        assert.equal(res.headers.vary, 'Accept-Encoding', what);
+        assert.equal(Number(res.headers['content-length']), res.body.length, what);
+        assert.ok(unpack[sent](res.body).equals(original), `${what}: not the same bytes`);
+        if (sent) assert.ok(res.body.length < original.length, `${what}: the copy is no smaller`);
+      }
+    }
+    // Pictures are compressed already: sent as they are.
+    const icon = await fetchRaw(`${server.url}icons/quaverly-512.png`, 'br, gzip');
+    assert.equal(icon.headers['content-encoding'], undefined);
+    assert.ok(icon.body.equals(readFileSync(join(SITE_DIR, 'icons', 'quaverly-512.png'))));
+  });
+});
+
+describe('a second visit', () => {
+  // A site of its own, so its server can be cut off and the site rebuilt.
+  let dir;
+  let own;
+  before(async () => {
+    dir = mkdtempSync(join(tmpdir(), 'quaverly-site-'));
+    cpSync(SITE_DIR, dir, { recursive: true });
+    own = await serve(dir);
+  });
+  after(async () => {
+    await own?.close();
+    if (dir) rmSync(dir, { recursive: true, force: true });
+  });
+
+  test('after a new build plays the new one, and the old build\'s cache is gone', async () => {
+    const { context, page } = await openPage(browser, own.url, { viewport: PHONE });
+    try {
+      assert.equal(await page.evaluate(() => window.quaverly.offline), true);
+      const versionOf = () => page.evaluate(() => JSON.parse(document.getElementById('quaverly-files').textContent).version);
+      const first = await versionOf();
+      assert.deepEqual(await page.evaluate(() => caches.keys()), [`quaverly-${first}`]);
+
+      // A rebuild with a changed program, as web/build.sh makes it.
+      appendFileSync(join(dir, 'quaverly.js'), '\n// the next build\n');
+      execFileSync(process.execPath, [join(WEB_DIR, 'pack-site.mjs'), dir, join(REPO_DIR, 'assets', 'icons')],
+        { stdio: 'pipe' });
+      const next = JSON.parse(readFileSync(join(dir, 'index.html'), 'utf8')
+        .match(/<script id="quaverly-files" type="application\/json">(.*?)<\/script>/)[1]).version;
+      assert.notEqual(next, first);
+
+      // The visit after the rebuild still starts from the old build's cache; its service
+      // worker meanwhile finds the new one and takes over.
+      await page.reload();
+      await page.evaluate(() => window.quaverly.ready);
+      const keys = () => page.evaluate(() => caches.keys());
+      for (const deadline = Date.now() + 20_000; Date.now() < deadline;) {
+        if (JSON.stringify(await keys()) === JSON.stringify([`quaverly-${next}`])) break;
+        await page.waitForTimeout(100);
+      }
+      assert.deepEqual(await keys(), [`quaverly-${next}`]);
+      await page.reload();
+      await page.evaluate(() => window.quaverly.ready);
+      assert.equal(await versionOf(), next);
+      const total = PROGRAM.reduce((n, f) => n + statSync(join(dir, f)).size, 0);
+      assert.equal(await page.evaluate(() => window.quaverly.loading.loaded), total);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('with the network cut still loads and plays', async () => {
+    const { context, page } = await openPage(browser, `${own.url}?seed=3`, { viewport: PHONE });
+    try {
+      assert.equal(await page.evaluate(() => window.quaverly.offline), true);
+      await own.close();
+      own = null;
+      await page.reload();
+      await page.evaluate(() => window.quaverly.ready);
+      assert.equal(await page.evaluate(() => !!navigator.serviceWorker.controller), true);
+      await tapNode(page, find(await tree(page), 'play_button'));
+      await waitForScreen(page, 'Main_LevelScreen');
+      // A new page in the same browser, as a player opening it again from the home screen.
+      const again = await context.newPage();
+      await again.goto(new URL('./?language=ja', page.url()).href);
+      await again.evaluate(() => window.quaverly.ready);
+      assert.equal(JSON.parse(await again.evaluate(() => window.quaverly.command('{"cmd":"state"}'))).language, 'ja');
+    } finally {
+      await context.close();
+    }
+  });
+});
