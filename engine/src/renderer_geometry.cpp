@@ -150,6 +150,10 @@ private:
                 tint = colors::kWhite;
             }
             tex = textureOf(*image);
+            // An opaque image at full opacity covers what is below: no blending to pay for.
+            if (tex)
+                SDL_SetTextureBlendMode(tex, image->opaque && item.opacity == 255 ? SDL_BLENDMODE_NONE
+                                                                                  : SDL_BLENDMODE_BLEND);
         }
         if (!tex) return;
         const SDL_Color c{tint.r, tint.g, tint.b, item.opacity};
