@@ -1,27 +1,29 @@
 // Per-frame costs of the running game, as Google Benchmark cases:
 // - the logic of one Arcade frame (actions, scheduler, the player's taps), no drawing;
-// - one drawn frame of the Alert board with our software renderer;
-// - the same frame drawn the plainest way SDL offers (the floor): the same images as
-//   textures, one SDL_RenderCopy per quad in our drawing order, blending on, on SDL's
-//   software renderer over a surface, with no node tree to walk.
+// - one drawn frame of the Alert board with our software renderer, at 768x1024 and at a
+//   large phone's 1440x3120;
+// - the same frame drawn the way a good plain SDL program would (the floor): every image
+//   scaled and tinted once for each size and colour it shows at, then one SDL_BlitSurface
+//   per quad onto the frame, blending only where the pixels are translucent.
 // Every case plays a real game: the bot taps each black tile as it comes into view, so the
 // board glides on for as long as the case runs. A case whose game ends reports an error.
+// The drawn cases also time each frame on its own, for the median and the best frame.
 #include <SDL.h>
-#include <SDL_image.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "bench/bot.h"
+#include "bench/plain_floor.h"
+#include "bench/quad_recorder.h"
 #include "engine/director.h"
-#include "engine/files.h"
 #include "engine/renderer.h"
 #include "game/board.h"
 #include "render_scene.h"
-#include "text.h"
 
 namespace {
 
@@ -75,149 +77,114 @@ void warmUp(Draw draw) {
     }
 }
 
-void BM_DrawAlertFrame(benchmark::State& state) {
+// Each frame's draw time on its own: the median and the best frame, in milliseconds.
+class FrameTimes {
+public:
+    void start() { t0_ = std::chrono::steady_clock::now(); }
+    void stop() {
+        ms_.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0_).count());
+    }
+    void report(benchmark::State& state) {
+        if (ms_.empty()) return;
+        std::sort(ms_.begin(), ms_.end());
+        state.counters["frame_median_ms"] = ms_[ms_.size() / 2];
+        state.counters["frame_best_ms"] = ms_.front();
+    }
+
+private:
+    std::chrono::steady_clock::time_point t0_;
+    std::vector<double> ms_;
+};
+
+void drawAlertFrames(benchmark::State& state, int width, int height) {
     if (!bench::startBoard(kSeed, "deco_tile[7]", "Piano_Alert")) {
         state.SkipWithError("the Alert board did not start");
         return;
     }
-    auto renderer = eng::Renderer::createSoftware(kWidth, kHeight);
+    auto renderer = eng::Renderer::createSoftware(width, height);
     warmUp([&] { renderer->draw(director().getRunningScene()); });
     benchmark::IterationCount taps = 0;
     std::vector<eng::render::DrawItem> items;
     size_t quads = 0;
+    FrameTimes times;
+    const unsigned long long copiesBefore = renderer->cacheStats().made;
     for (auto _ : state) {
         state.PauseTiming();
         playFrame(taps);
         items.clear();
-        eng::render::collectDrawItems(director().getRunningScene(), kWidth, kHeight, items);
+        eng::render::collectDrawItems(director().getRunningScene(), width, height, items);
         quads += items.size();
         state.ResumeTiming();
+        times.start();
         renderer->draw(director().getRunningScene());
+        times.stop();
     }
     if (!bench::boardRunning("Piano_Alert")) state.SkipWithError("the bot lost the game");
     state.counters["quads"] =
         benchmark::Counter(static_cast<double>(quads), benchmark::Counter::kAvgIterations);
+    times.report(state);
+    const auto cache = renderer->cacheStats();
+    // A cache that holds what the board draws makes no copies once warm, whatever the load.
+    state.counters["copies_per_frame"] = benchmark::Counter(static_cast<double>(cache.made - copiesBefore),
+                                                            benchmark::Counter::kAvgIterations);
+    state.counters["cache_mib"] = static_cast<double>(cache.bytes) / (1 << 20);
+    state.counters["cache_budget_mib"] = static_cast<double>(cache.budget) / (1 << 20);
     renderer.reset();
     bench::shutDown();
 }
+
+void BM_DrawAlertFrame(benchmark::State& state) { drawAlertFrames(state, kWidth, kHeight); }
 BENCHMARK(BM_DrawAlertFrame)->Unit(benchmark::kMillisecond);
 
-// The floor: SDL's own software renderer, given the same quads.
-class FloorRenderer {
-public:
-    FloorRenderer() {
-        surface_ = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGB888);
-        renderer_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
-    }
-    ~FloorRenderer() {
-        for (auto& t : images_) SDL_DestroyTexture(t.second);
-        for (auto& t : labels_) SDL_DestroyTexture(t.second.texture);
-        if (renderer_) SDL_DestroyRenderer(renderer_);
-        SDL_FreeSurface(surface_);
-    }
-    bool ok() const { return renderer_ != nullptr; }
+// A large phone's window: the scaled copies of the tiles take several times the memory.
+void BM_DrawAlertFrameLarge(benchmark::State& state) { drawAlertFrames(state, 1440, 3120); }
+BENCHMARK(BM_DrawAlertFrameLarge)->Unit(benchmark::kMillisecond);
 
-    /// Makes the textures the quads need (outside the timed part, like a game's loading).
-    void prepare(const std::vector<eng::render::DrawItem>& items) {
-        for (const auto& item : items) (void)textureFor(item);
-    }
-
-    void draw(const std::vector<eng::render::DrawItem>& items) {
-        for (const auto& item : items) {
-            SDL_Texture* t = textureFor(item);
-            if (!t) continue;
-            const SDL_Rect at = eng::render::snappedRect(item);
-            SDL_SetTextureColorMod(t, item.color.r, item.color.g, item.color.b);
-            SDL_SetTextureAlphaMod(t, item.opacity);
-            SDL_RenderCopy(renderer_, t, nullptr, &at);
-        }
-        SDL_RenderFlush(renderer_);
-    }
-
-private:
-    SDL_Texture* textureFor(const eng::render::DrawItem& item) {
-        using eng::render::DrawKind;
-        if (item.kind == DrawKind::Text) {
-            Label& l = labels_[item.label];
-            if (!l.texture || l.revision != item.label->revision() || l.pixels != item.textPixels) {
-                if (l.texture) SDL_DestroyTexture(l.texture);
-                l.texture = nullptr;
-                SDL_Surface* s = eng::text::renderWhite(item.label->getString(),
-                                                        item.label->getFontFile(),
-                                                        item.textPixels, item.label->getHAlign());
-                if (s) {
-                    l.texture = made(s);
-                    SDL_FreeSurface(s);
-                }
-                l.revision = item.label->revision();
-                l.pixels = item.textPixels;
-            }
-            return l.texture;
-        }
-        if (item.kind != DrawKind::Image || !item.file) return nullptr;
-        auto found = images_.find(*item.file);
-        if (found != images_.end()) return found->second;
-        SDL_Texture* t = nullptr;
-        const std::string path = eng::FileUtils::instance().fullPathFor(*item.file);
-        if (SDL_Surface* s = path.empty() ? nullptr : IMG_Load(path.c_str())) {
-            t = made(s);
-            SDL_FreeSurface(s);
-        }
-        images_.emplace(*item.file, t);
-        return t;
-    }
-
-    SDL_Texture* made(SDL_Surface* s) {
-        SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
-        if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-        return t;
-    }
-
-    struct Label {
-        SDL_Texture* texture = nullptr;
-        unsigned revision = 0;
-        int pixels = 0;
-    };
-    SDL_Surface* surface_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    std::unordered_map<std::string, SDL_Texture*> images_;
-    std::unordered_map<const eng::Label*, Label> labels_;
-};
-
+// The floor: the same quads, drawn by a plain SDL program that prepares its images well.
 void BM_DrawAlertFrameFloor(benchmark::State& state) {
     if (!bench::startBoard(kSeed, "deco_tile[7]", "Piano_Alert")) {
         state.SkipWithError("the Alert board did not start");
         return;
     }
-    FloorRenderer floor;
-    if (!floor.ok()) {
-        state.SkipWithError("no SDL software renderer");
+    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGB888);
+    if (!frame) {
+        state.SkipWithError("no frame surface");
         bench::shutDown();
         return;
     }
+    bench::PlainFloor floor;
+    bench::QuadRecorder recorder;
     std::vector<eng::render::DrawItem> items;
+    std::vector<bench::Quad> quads;
     auto collect = [&] {
         items.clear();
         eng::render::collectDrawItems(director().getRunningScene(), kWidth, kHeight, items);
-        floor.prepare(items);
+        quads = recorder.frame(items);
+        floor.prepare(recorder.sources(), quads, frame);
     };
     warmUp([&] {
         collect();
-        floor.draw(items);
+        floor.draw(quads, frame);
     });
     benchmark::IterationCount taps = 0;
-    size_t quads = 0;
+    size_t count = 0;
+    FrameTimes times;
     for (auto _ : state) {
         state.PauseTiming();
         playFrame(taps);
         collect();
-        quads += items.size();
+        count += quads.size();
         state.ResumeTiming();
-        floor.draw(items);
+        times.start();
+        floor.draw(quads, frame);
+        times.stop();
     }
     if (!bench::boardRunning("Piano_Alert")) state.SkipWithError("the bot lost the game");
     state.counters["quads"] =
-        benchmark::Counter(static_cast<double>(quads), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(static_cast<double>(count), benchmark::Counter::kAvgIterations);
+    state.counters["skipped"] = recorder.skipped();
+    times.report(state);
+    SDL_FreeSurface(frame);
     bench::shutDown();
 }
 BENCHMARK(BM_DrawAlertFrameFloor)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,9 @@
 //                                        an hour (216,000 frames) of Arcade and menu play;
 //                                        paused before its last minute until a line comes in
 //   quaverly_process_bench audio         the sound card's mixing buffer (SDL_AUDIODRIVER)
+//   quaverly_process_bench alert-quads FILE [FRAMES]
+//                                        the quads of FRAMES frames of a played Alert game,
+//                                        as JSON, for the peer to draw the very same scene
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <malloc.h>
@@ -35,6 +38,7 @@
 #endif
 
 #include "bench/bot.h"
+#include "bench/quad_recorder.h"
 #include "engine/audio.h"
 #include "engine/director.h"
 #include "engine/log.h"
@@ -347,6 +351,35 @@ int runAudio() {
     return frames > 0 ? 0 : 1;
 }
 
+// --- the quads of a played Alert game ---------------------------------------------------
+
+// The peer is handed what our renderer draws: every frame's upright quads in drawing order,
+// each source once. The same seed and player as BM_DrawAlertFrame.
+int runAlertQuads(const char* path, int frameCount) {
+    if (!bench::startBoard(7, "deco_tile[7]", "Piano_Alert")) return fail("the Alert board did not start");
+    bench::QuadRecorder recorder;
+    bench::QuadRecord record;
+    record.width = 768;
+    record.height = 1024;
+    std::vector<eng::render::DrawItem> items;
+    for (int f = 0; f < 60 + frameCount; ++f) {
+        bench::tapBlackTile();
+        director().stepFrame();
+        if (f < 60) continue;  // the same warm-up as the drawn cases
+        items.clear();
+        eng::render::collectDrawItems(director().getRunningScene(), record.width, record.height, items);
+        record.frames.push_back(recorder.frame(items));
+    }
+    record.sources = recorder.sources();
+    if (!bench::boardRunning("Piano_Alert")) return fail("the bot lost the game");
+    if (!bench::writeQuads(path, record)) return fail("cannot write the quads file");
+    std::printf("{\"ok\": true, \"frames\": %d, \"sources\": %zu, \"skipped\": %d}\n", frameCount,
+                record.sources.size(), recorder.skipped());
+    std::fflush(stdout);
+    bench::shutDown();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -355,6 +388,7 @@ int main(int argc, char** argv) {
     if (mode == "classic") return runClassic();
     if (mode == "first-frame") return runFirstFrame();
     if (mode == "audio") return runAudio();
+    if (mode == "alert-quads" && argc > 2) return runAlertQuads(argv[2], argc > 3 ? std::atoi(argv[3]) : 600);
     if (mode == "hour") {
         int frames = 216000;
         bool draw = true, pause = false;
@@ -367,7 +401,7 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr,
                  "usage: %s classic|first-frame|hour [FRAMES] [--no-draw] "
-                 "[--pause-before-last]|audio\n",
+                 "[--pause-before-last]|audio|alert-quads FILE [FRAMES]\n",
                  argv[0]);
     return 2;
 }

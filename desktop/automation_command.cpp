@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "engine/settings.h"
+#include "engine/utf8.h"
 
 namespace automation {
 namespace {
@@ -234,11 +235,7 @@ ParsedCommand parseCommand(std::string_view line) {
     }
     if (!known) {
         // Long or odd names are cut so the answer line stays short and printable.
-        std::size_t cut = std::min<std::size_t>(name.size(), 64);
-        while (cut < name.size() && cut > 0 &&
-               (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
-            --cut;
-        std::string shown(name.substr(0, cut));
+        std::string shown(name.substr(0, eng::utf8::cutLength(name, 64)));
         for (char& ch : shown)
             if (static_cast<unsigned char>(ch) < 0x20) ch = '?';
         return error("unknown command '" + shown + "'");

@@ -36,7 +36,10 @@ build() {
 
 node_modules() {
   # playwright-core drives the system's Chromium; it downloads no browser of its own.
-  if [ ! -d "$WEB/node_modules/playwright-core" ]; then
+  local want have
+  want=$(cd "$WEB" && node -p 'require("./package-lock.json").packages["node_modules/playwright-core"].version')
+  have=$(cd "$WEB" && node -p 'try { require("./node_modules/playwright-core/package.json").version } catch { "" }')
+  if [ "$have" != "$want" ]; then
     (cd "$WEB" && npm ci --no-audit --no-fund --loglevel=error)
   fi
 }
@@ -47,13 +50,15 @@ case "$cmd" in
   serve) build; exec node "$WEB/serve.mjs" "$BUILD/site" ;;
   test)
     build
-    # playwright-core needs Node.js 20; Debian 12's own nodejs is 18. Say so plainly rather
-    # than fail deep inside npm.
-    node_major=$(node -p 'process.versions.node.split(".")[0]')
-    if [ "$node_major" -lt 20 ]; then
-      echo "web: the browser tests need Node.js 20 or later (this is $(node --version)); not run" >&2
-      exit 0
-    fi
+    # The lock file names the Node.js that playwright-core needs; an older one fails here,
+    # plainly, rather than deep inside npm or the first test.
+    (cd "$WEB" && node -e '
+      const want = require("./package-lock.json").packages["node_modules/playwright-core"].engines.node;
+      const least = Number(want.match(/[0-9]+/)[0]);
+      if (Number(process.versions.node.split(".")[0]) < least) {
+        console.error(`web: the browser tests need Node.js ${want} (playwright-core); this is ${process.version}`);
+        process.exit(1);
+      }')
     node_modules
     cd "$WEB" && QUAVERLY_WEB_BUILD="$BUILD" exec node --test tests/ ;;
   *) echo "usage: web/build.sh [build|serve|test]" >&2; exit 2 ;;

@@ -165,11 +165,8 @@ void visit(const Node* node, const Affine& parent, const Tint& inherited, const 
     if (!node->isVisible()) return;
     const Affine m = parent * node->nodeToParentTransform();
     const Tint below = passedOn(node, inherited);
-    const std::vector<Node*> children = node->getChildren();
-    size_t i = 0;
-    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) visit(children[i], m, below, frame, out);
-    emit(node, m, inherited, frame, out);
-    for (; i < children.size(); ++i) visit(children[i], m, below, frame, out);
+    node->inDrawingOrder([&](const Node* child) { visit(child, m, below, frame, out); },
+                         [&] { emit(node, m, inherited, frame, out); });
 }
 
 }  // namespace
@@ -295,7 +292,8 @@ void collectDrawItems(const Node* root, int frameW, int frameH, std::vector<Draw
 
 void collectDrawItems(const Node* root, const SDL_Rect& frame, std::vector<DrawItem>& out) {
     if (!root) return;
-    Size design{768, 1024};
+    // Without a view the frame shows design points unscaled.
+    Size design(static_cast<float>(frame.w), static_cast<float>(frame.h));
     if (const View* view = Director::instance().getView()) design = view->getDesignSize();
     // Design points (y up) to frame pixels (y down), each axis stretched on its own.
     Affine toFrame;

@@ -2,7 +2,6 @@
 // (nearly everything the game draws) are blits of copies scaled and tinted once per size and
 // colour; rotated or skewed ones go through SDL's software renderer as textured triangles.
 // It remembers what it drew and redraws only where the next frame differs.
-#include <SDL_image.h>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -61,12 +60,17 @@ struct PreparedKeyHash {
     }
 };
 
-// Scaled copies kept beyond this are dropped, those not on screen and the largest first, as
-// soon as the frame that went over is done (a screen change leaves the old screen's behind).
-constexpr size_t kPreparedBudgetBytes = 6u << 20;
-// A window shows the main screen's pulsing buttons for as long as the player likes: each
-// pulse passes through some eighty sizes of the large play button, which are worth keeping
-// rather than scaling one afresh every frame. Eight frames' worth of copies holds them.
+// Scaled copies kept beyond the budget are dropped, those not on screen and the largest
+// first, as soon as the frame that went over is done (a screen change leaves the old
+// screen's copies behind). What a screen's copies take grows with the frame's pixels: a
+// gliding board keeps 1 to 2 MiB of them at 768x1024 and 7 to 10 MiB at 1440x3120, and a
+// budget below that makes every frame scale again what the last one let go. So the budget is
+// two frames' worth of pixels, and never under the 6 MiB that serves small windows.
+constexpr size_t kMinPreparedBudgetBytes = 6u << 20;
+constexpr size_t kPreparedBudgetFrames = 2;
+// A window may show a screen whose buttons pulse for as long as the player likes: one pulse
+// of a large button passes through some eighty sizes, which are worth keeping rather than
+// scaling one afresh every frame. Eight frames' worth of copies holds them.
 constexpr size_t kWindowBudgetFrames = 8;
 
 size_t bytesOf(const SDL_Surface* s) { return static_cast<size_t>(s->pitch) * static_cast<size_t>(s->h); }
@@ -480,7 +484,7 @@ public:
         markOnScreen();
         clipTo({0, 0, target_->w, target_->h});
         if (frame_ % kSweepEvery == 0) sweep();
-        if (preparedBytes_ > preparedBudget_) trimPrepared();
+        if (preparedBytes_ > budgetBytes_) trimPrepared();
         render::trimImages();
     }
 
@@ -497,6 +501,7 @@ public:
 
     int width() const override { return target_ ? target_->w : 0; }
     int height() const override { return target_ ? target_->h : 0; }
+    CacheStats cacheStats() const override { return {preparedBytes_, budgetBytes_, copiesMade_}; }
 
 private:
     void makeTarget(int w, int h) {
@@ -504,6 +509,7 @@ private:
         ownsTarget_ = target_ != nullptr;
         if (!target_) log("RENDER: cannot make a %dx%d frame: %s", w, h, SDL_GetError());
         else SDL_FillRect(target_, nullptr, SDL_MapRGB(target_->format, 0, 0, 0));
+        if (target_) budgetBytes_ = std::max(kMinPreparedBudgetBytes, kPreparedBudgetFrames * bytesOf(target_));
         drawn_.forget();
     }
 
@@ -529,7 +535,6 @@ private:
         windowSurface_ = surface;
         windowW_ = surface->w;
         windowH_ = surface->h;
-        preparedBudget_ = std::max(kPreparedBudgetBytes, kWindowBudgetFrames * bytesOf(surface));
         dropTargetResources();
         if (ownsTarget_) SDL_FreeSurface(target_);
         target_ = nullptr;
@@ -540,6 +545,7 @@ private:
         } else {
             makeTarget(surface->w, surface->h);
         }
+        budgetBytes_ = std::max(kMinPreparedBudgetBytes, kWindowBudgetFrames * bytesOf(surface));
         return target_ != nullptr;
     }
 
@@ -857,6 +863,7 @@ private:
         }
         prepared_.emplace(key, Used<SDL_Surface*>{result, frame_});
         preparedBytes_ += bytesOf(result);
+        ++copiesMade_;
         return result;
     }
 
@@ -921,7 +928,7 @@ private:
         std::sort(bySize.begin(), bySize.end(),
                   [](const auto& a, const auto& b) { return a.first > b.first; });
         for (const auto& old : bySize) {
-            if (preparedBytes_ <= preparedBudget_) break;
+            if (preparedBytes_ <= budgetBytes_) break;
             auto it = prepared_.find(old.second);
             preparedBytes_ -= bytesOf(it->second.value);
             middles_.erase(it->second.value);
@@ -948,7 +955,8 @@ private:
     std::vector<SDL_Rect> damage_;
     SDL_Renderer* geometry_ = nullptr;
     size_t preparedBytes_ = 0;
-    size_t preparedBudget_ = kPreparedBudgetBytes;
+    size_t budgetBytes_ = kMinPreparedBudgetBytes;
+    unsigned long long copiesMade_ = 0;
     std::unordered_map<PreparedKey, Used<SDL_Surface*>, PreparedKeyHash> prepared_;
     /// The plain middles of the prepared copies that have one (see-through edges only).
     std::unordered_map<const SDL_Surface*, PlainMiddle> middles_;

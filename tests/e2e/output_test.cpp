@@ -15,6 +15,7 @@
 #include "engine/scene.h"
 #include "engine/sprite.h"
 #include "engine/trace.h"
+#include "engine/utf8.h"
 
 namespace {
 
@@ -187,7 +188,7 @@ TEST(JsonOutput, TextIsAlwaysUtf8) {
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.what);
-        EXPECT_EQ(automation::validUtf8(tc.in), tc.out);
+        EXPECT_EQ(eng::utf8::valid(tc.in), tc.out);
     }
 }
 

@@ -1,10 +1,13 @@
-"""Drives the built quaverly binary through its headless protocol (docs/automation.md).
+"""Drives the built quaverly binary through its headless protocol (docs/automation.md):
+the one driver of the end-to-end tests and of the benchmarks (bench/run).
 
-QUAVERLY_BIN names the binary; each Game runs one process on its own store file and
-reads one answer line per command, failing the test if an answer takes too long.
+QUAVERLY_BIN names the binary (or Game's binary argument); each Game runs one process on its
+own store file and reads one answer line per command, failing if an answer takes too long.
+The board helpers find what a player would tap in the node tree.
 """
 import json
 import os
+import re
 import selectors
 import subprocess
 import sys
@@ -20,13 +23,13 @@ class ProtocolError(AssertionError):
 
 
 class Game:
-    def __init__(self, store, *options, env=None, stdin_data=None):
+    def __init__(self, store, *options, env=None, binary=None):
         self.stderr = tempfile.TemporaryFile()
         full_env = dict(os.environ)
         if env:
             full_env.update(env)
         self.proc = subprocess.Popen(
-            [BIN, "--headless", "--store", store, *options],
+            [binary or BIN, "--headless", "--store", store, *options],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self.stderr, env=full_env)
         self.buffer = b""
         self.selector = selectors.DefaultSelector()
@@ -94,6 +97,13 @@ class Game:
         left, top, width, height = node["box"]
         return self.ok("tap", x=left + width / 2, y=top + height / 2)
 
+    def tap_named(self, name):
+        """Taps the centre of the first shown node of that name."""
+        node = find(self.tree(), name)
+        if node is None:
+            raise ProtocolError("no %s on screen (%s)" % (name, self.state()["screen"]))
+        return self.tap_node(node)
+
     def close(self):
         """Closes the input and returns the exit code."""
         try:
@@ -136,6 +146,43 @@ def find(tree, name):
 
 def find_all(tree, prefix):
     return [n for n in walk(tree) if n["name"].startswith(prefix)]
+
+
+# --- the board, as a player reads it --------------------------------------------------------
+WINDOW_W, WINDOW_H = 768, 1024
+TILE = re.compile(r"tile\[\d+\]$")
+
+
+def on_screen_span(node, width=WINDOW_W, height=WINDOW_H):
+    """The middle of the part of the node's box inside the window, as (x, y) to tap, or None
+    when too little of it shows."""
+    left, top, w, h = node["box"]
+    lo, hi = max(top, 0.0), min(top + h, height)
+    if hi - lo < 4 or w <= 0 or left + w <= 0 or left >= width:
+        return None
+    return (max(left, 0.0) + min(left + w, float(width))) / 2, (lo + hi) / 2
+
+
+def tiles(tree):
+    return [n for n in walk(tree) if TILE.match(n["name"]) and n["visible"]]
+
+
+def lowest(nodes, width=WINDOW_W, height=WINDOW_H):
+    """The node drawn lowest on the screen (the next one a player reaches for) with the spot
+    to tap it, as (spot, node); (None, None) when none shows."""
+    spots = [(on_screen_span(n, width, height), n) for n in nodes]
+    spots = [(s, n) for s, n in spots if s]
+    return max(spots, key=lambda sn: sn[0][1]) if spots else (None, None)
+
+
+def black_untapped(tree):
+    # Opacity 254 marks a black tile; Arcade and Alert tag a tapped one 200 (it stays 254).
+    return [n for n in tiles(tree) if n["opacity"] == 254 and n["tag"] != 200]
+
+
+def white(tree):
+    return [n for n in tiles(tree)
+            if n["opacity"] == 255 and n["color"] == [255, 255, 255] and n["tag"] != 1000]
 
 
 def of_kind(events, kind):

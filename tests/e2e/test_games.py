@@ -1,40 +1,8 @@
 """Whole games through the protocol, as a player would: find what to tap in the node tree."""
 import re
 
-from quaverly_driver import GameTestCase, find, log_texts, main, of_kind, walk
-
-WINDOW_H = 1024
-TILE = re.compile(r"tile\[\d+\]$")
-
-
-def on_screen_span(node):
-    """The part of the node's box inside the window, as (x, y) to tap, or None."""
-    left, top, width, height = node["box"]
-    lo, hi = max(top, 0.0), min(top + height, WINDOW_H)
-    if hi - lo < 4 or width <= 0 or left + width <= 0 or left >= 768:
-        return None
-    return (max(left, 0.0) + min(left + width, 768.0)) / 2, (lo + hi) / 2
-
-
-def tiles(tree):
-    return [n for n in walk(tree) if TILE.match(n["name"]) and n["visible"]]
-
-
-def lowest(nodes):
-    """The node drawn lowest on the screen (the next one a player reaches for)."""
-    spots = [(on_screen_span(n), n) for n in nodes]
-    spots = [(s, n) for s, n in spots if s]
-    return max(spots, key=lambda sn: sn[0][1]) if spots else (None, None)
-
-
-def black_untapped(tree):
-    # Opacity 254 marks a black tile; Arcade and Alert tag a tapped one 200 (it stays 254).
-    return [n for n in tiles(tree) if n["opacity"] == 254 and n["tag"] != 200]
-
-
-def white(tree):
-    return [n for n in tiles(tree)
-            if n["opacity"] == 255 and n["color"] == [255, 255, 255] and n["tag"] != 1000]
+from quaverly_driver import (GameTestCase, black_untapped, find, log_texts, lowest, main, of_kind,
+                             tiles, white)
 
 
 def host_calls(events, method):

@@ -6,6 +6,7 @@
 // onto a window on a real GPU.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,13 @@ class Scene;
 
 class Renderer {
 public:
+    /// What a back-end keeps between frames, for benchmarks and tests.
+    struct CacheStats {
+        size_t bytes = 0;   ///< scaled copies kept now
+        size_t budget = 0;  ///< what they may take before the least recently drawn go
+        unsigned long long made = 0;  ///< copies made so far (a cache that holds makes none)
+    };
+
     virtual ~Renderer() = default;
     /// Draws scene (or a black frame when null) at the view's frame size.
     virtual void draw(const Scene* scene) = 0;
@@ -41,6 +49,7 @@ public:
     virtual bool savePng(const std::string& path) = 0;
     virtual int width() const = 0;
     virtual int height() const = 0;
+    virtual CacheStats cacheStats() const { return {}; }
 
     /// Off-screen software renderer of w x h pixels.
     static std::unique_ptr<Renderer> createSoftware(int w, int h);
