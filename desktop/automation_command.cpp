@@ -186,12 +186,6 @@ ParsedCommand parseStoreSet(const Value& obj, Command c) {
 
 }  // namespace
 
-const char* commandName(Cmd cmd) {
-    for (const auto& s : kCommands)
-        if (s.cmd == cmd) return s.name;
-    return "?";
-}
-
 ParsedCommand parseCommand(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.size() > kMaxLineBytes)

@@ -67,7 +67,4 @@ using ParsedCommand = std::variant<Command, CommandError>;
 /// allowed). Never throws.
 ParsedCommand parseCommand(std::string_view line);
 
-/// The command's name as the protocol spells it ("store_set").
-const char* commandName(Cmd cmd);
-
 }  // namespace automation

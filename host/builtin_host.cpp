@@ -8,6 +8,7 @@
 #include "engine/jni_glue.h"
 #include "engine/log.h"
 #include "host/admob_helper.h"
+#include "i18n/language_keys.h"
 #include "i18n/language_manager.h"
 
 namespace {
@@ -28,22 +29,22 @@ struct BuiltinMethod {
 };
 
 const BuiltinMethod kMethods[] = {
-    {"showFullAd", "()V", Arg::None, "Full-screen advert"},
-    {"displayVideoAds", "()V", Arg::None, "Video advert"},
-    {"shareApp", "()V", Arg::None, "Share sheet"},
-    {"rateUs", "()V", Arg::None, "Rating page"},
-    {"moreGames", "()V", Arg::None, "More games"},
+    {"showFullAd", "()V", Arg::None, textkey::kFullScreenAdvert},
+    {"displayVideoAds", "()V", Arg::None, textkey::kVideoAdvert},
+    {"shareApp", "()V", Arg::None, textkey::kShareSheet},
+    {"rateUs", "()V", Arg::None, textkey::kRatingPage},
+    {"moreGames", "()V", Arg::None, textkey::kMoreGames},
     {"extiDialog", "()V", Arg::None, nullptr},
-    {"displayLeaderBored", "()V", Arg::None, "Leaderboard"},
-    {"shareFb", "()V", Arg::None, "Facebook share"},
-    {"shareTwitter", "()V", Arg::None, "Twitter share"},
-    {"submitScore", "(I)V", Arg::Int, "Score # posted"},
-    {"Submit_Score", "(J)V", Arg::Long, "Score # posted"},
+    {"displayLeaderBored", "()V", Arg::None, textkey::kLeaderboard},
+    {"shareFb", "()V", Arg::None, textkey::kFacebookShare},
+    {"shareTwitter", "()V", Arg::None, textkey::kTwitterShare},
+    {"submitScore", "(I)V", Arg::Int, textkey::kScorePosted},
+    {"Submit_Score", "(J)V", Arg::Long, textkey::kScorePosted},
     {"getClassName", "(I)V", Arg::Int, nullptr},
-    {"game1_link", "()V", Arg::None, "Game link #"},
-    {"game2_link", "()V", Arg::None, "Game link #"},
-    {"game3_link", "()V", Arg::None, "Game link #"},
-    {"game4_link", "()V", Arg::None, "Game link #"},
+    {"game1_link", "()V", Arg::None, textkey::kGameLink},
+    {"game2_link", "()V", Arg::None, textkey::kGameLink},
+    {"game3_link", "()V", Arg::None, textkey::kGameLink},
+    {"game4_link", "()V", Arg::None, textkey::kGameLink},
 };
 
 // The notice in the player's language; the game links carry their number in the name.

@@ -5,6 +5,7 @@
 
 #include "engine/label.h"
 #include "engine/sprite.h"
+#include "i18n/language_keys.h"
 #include "i18n/language_manager.h"
 
 namespace {
@@ -145,7 +146,7 @@ void ExitDialog::addTo(eng::Node& root) {
     const float w = game_.size.width;
     addBox(&root, game_, eng::colors::kWhite, kShade);
     addBox(&root, panel_, eng::colors::kWhite);
-    addText(&root, LanguageManager::getString("Quit Quaverly?"), kTitleText * w,
+    addText(&root, LanguageManager::getString(textkey::kQuitTitle), kTitleText * w,
             panel_.size.width * 0.9f, panel_.minX() + panel_.size.width / 2,
             panel_.maxY() - panel_.size.height * 0.3f, kTitleColour);
     struct Button {
@@ -154,8 +155,8 @@ void ExitDialog::addTo(eng::Node& root) {
         const char* key;
         eng::Color3B colour;
     };
-    const Button buttons[] = {{Choice::Quit, quitRect_, "Quit", kQuitColour},
-                              {Choice::Stay, stayRect_, "Stay", kStayColour}};
+    const Button buttons[] = {{Choice::Quit, quitRect_, textkey::kQuit, kQuitColour},
+                              {Choice::Stay, stayRect_, textkey::kStay, kStayColour}};
     for (const Button& b : buttons) {
         const eng::Rect& r = b.rect;
         if (b.choice == focus_) {
