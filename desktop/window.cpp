@@ -1,32 +1,31 @@
 // The desktop window. Logic runs in fixed steps of the frame interval, as many as real time
-// calls for (with a cap, so a stall is skipped rather than replayed); drawing follows the
-// screen's refresh through vsync.
+// calls for (with a cap, so a stall is skipped rather than replayed). Between steps the
+// loop sleeps in the event queue, so input still wakes it at once; a picture is drawn only
+// when it would look different, so a still screen costs next to nothing.
 #include "desktop/window.h"
 
-#include <SDL.h>
+#include <SDL_image.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "runner/bootstrap.h"
 #include "desktop/demo.h"
+#include "engine/device.h"
 #include "engine/director.h"
-#include "engine/label.h"
-#include "engine/renderer.h"
+#include "engine/files.h"
+#include "engine/log.h"
 #include "engine/scene.h"
-#include "engine/sprite.h"
 #include "host/builtin_host.h"
 
 namespace {
 
 constexpr int kMaxStepsPerFrame = 5;
-constexpr double kNoticeSeconds = 2.0;
-constexpr const char* kNoticeFont = "fonts/Marker Felt.ttf";
+constexpr const char* kIcon = "icons/quaverly-256.png";
 
 bool displayAvailable() {
     // An explicit driver choice (offscreen, kmsdrm, ...) is SDL's to judge.
@@ -50,234 +49,361 @@ int playDemoInstead(const Options& opts) {
 }
 
 double secondsNow() {
-    return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+    return static_cast<double>(SDL_GetPerformanceCounter()) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
-// The host's notices, newest at the bottom, each shown for a couple of seconds on a dark
-// strip along the top of the design area. Kept outside the scene, so the game never sees it.
-class NoticeBoard {
-public:
-    void add(const std::string& text) {
-        notices_.push_back({text, secondsNow() + kNoticeSeconds});
-        dirty_ = true;
+bool isBackKey(SDL_Keycode code) {
+    return code == SDLK_ESCAPE || code == SDLK_BACKSPACE || code == SDLK_AC_BACK;
+}
+
+// A rectangle of window pixels (y down) as the overlays' output pixels (y up).
+eng::Rect upward(const PixelRect& r, int outputH) {
+    return {static_cast<float>(r.x), static_cast<float>(outputH - r.y - r.h), static_cast<float>(r.w),
+            static_cast<float>(r.h)};
+}
+
+void setIcon(SDL_Window* window) {
+    const std::string path = eng::FileUtils::instance().fullPathFor(kIcon);
+    SDL_Surface* icon = path.empty() ? nullptr : IMG_Load(path.c_str());
+    if (!icon) {
+        eng::log("WINDOW: no icon (%s is missing or unreadable); the window has none",
+                 (eng::FileUtils::instance().assetRoot() + "/" + kIcon).c_str());
+        return;
     }
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
 
-    const eng::Node* overlay() {
-        const double now = secondsNow();
-        while (!notices_.empty() && notices_.front().until <= now) {
-            notices_.pop_front();
-            dirty_ = true;
-        }
-        if (dirty_) rebuild();
-        return notices_.empty() ? nullptr : root_.get();
-    }
+}  // namespace
 
-private:
-    struct Notice {
-        std::string text;
-        double until;
-    };
+WindowRunner::WindowRunner(SDL_Window* window, eng::Application* app, const Options& opts,
+                           std::function<double()> clock)
+    : window_(window),
+      app_(app),
+      clock_(clock ? std::move(clock) : std::function<double()>(secondsNow)),
+      shape_(gameShape(opts.windowWidth, opts.windowHeight)),
+      withBand_(!opts.quietHost),
+      rightToLeft_(eng::Device::currentLanguage() == eng::Language::Arabic) {
+    renderer_ = eng::Renderer::createForDesktopWindow(window_);
+    if (!opts.quietHost)
+        setHostNoticeSink([this](const std::string& text) { notices_.add(text, clock_()); });
+    setHostExitDialogHandler([this] { dialog_.open(); });
+    relayout();
+    last_ = clock_();
+}
 
-    void rebuild() {
-        dirty_ = false;
-        root_ = std::make_unique<eng::Node>();
-        float top = 1014;
-        for (const Notice& n : notices_) {
-            auto label = eng::Label::create(n.text, kNoticeFont, 30);
-            const eng::Size size = label->getContentSize();
-            auto strip = eng::Sprite::create("White_tile.png");
-            const eng::Size tile = strip->getContentSize();
-            strip->setScale((size.width + 32) / tile.width, (size.height + 8) / tile.height);
-            strip->setColor(eng::colors::kBlack);
-            strip->setOpacity(180);
-            strip->setPosition(384, top - size.height / 2);
-            label->setPosition(384, top - size.height / 2);
-            root_->addChild(std::move(strip));
-            root_->addChild(std::move(label));
-            top -= size.height + 12;
-        }
-    }
+WindowRunner::~WindowRunner() {
+    setHostNoticeSink(nullptr);
+    setHostExitDialogHandler(nullptr);
+}
 
-    std::deque<Notice> notices_;
-    std::unique_ptr<eng::Node> root_;
-    bool dirty_ = false;
-};
+void WindowRunner::relayout() {
+    SDL_GetWindowSizeInPixels(window_, &outputW_, &outputH_);
+    outputW_ = std::max(1, outputW_);
+    outputH_ = std::max(1, outputH_);
+    layout_ = layoutWindow(outputW_, outputH_, shape_, withBand_);
+    const PixelRect& game = layout_.game;
+    if (renderer_) renderer_->setSceneRect(game.x, game.y, game.w, game.h);
+    // The view's frame is the game's rectangle; the exact-fit scale follows from it.
+    if (eng::View* view = eng::Director::instance().getView())
+        view->setFrameSize(eng::Size(static_cast<float>(game.w), static_cast<float>(game.h)));
+    dialog_.place(upward(game, outputH_), rightToLeft_);
+    overlayStale_ = true;
+    mustDraw_ = true;
+}
 
-class Window {
-public:
-    explicit Window(SDL_Window* w) : window_(w) {}
+// ---- events ---------------------------------------------------------------------------
 
-    int run(const Options& opts) {
-        Startup game = startGame(opts, AudioOutput::SoundCard);
-        app_ = game.app;
-        renderer_ = eng::Renderer::createForWindow(window_);
-        if (!renderer_) {
-            stopGame();
-            return 1;
-        }
-        setHostNoticeSink([this](const std::string& text) { notices_.add(text); });
-        updateFrameSize();
-
-        eng::Director& director = eng::Director::instance();
-        double last = secondsNow(), pending = 0;
-        bool running = true;
-        while (running) {
-            SDL_Event e;
-            while (SDL_PollEvent(&e))
-                if (!handle(e)) running = false;
-            const double now = secondsNow();
-            pending += now - last;
-            last = now;
-            const double step = director.getFrameInterval() > 0 ? director.getFrameInterval() : 1.0 / 60;
-            int steps = 0;
-            while (pending >= step && steps < kMaxStepsPerFrame) {
-                director.stepFrame();
-                pending -= step;
-                ++steps;
-            }
-            if (pending >= step) pending = 0;  // too far behind: skip, do not replay
-            renderer_->drawWithOverlay(director.getRunningScene(), notices_.overlay());
-            if (background_) SDL_WaitEventTimeout(nullptr, 100);  // nothing moves; do not spin
-            else if (steps == 0) SDL_Delay(1);
-            if (background_) last = secondsNow();
-        }
-        setHostNoticeSink(nullptr);
-        renderer_.reset();
-        stopGame();
-        return 0;
-    }
-
-private:
-    bool handle(const SDL_Event& e) {
-        eng::EventDispatcher& input = eng::Director::instance().dispatcher();
-        switch (e.type) {
+void WindowRunner::handle(const SDL_Event& e) {
+    switch (e.type) {
         case SDL_QUIT:
-            return false;
+            finished_ = true;
+            break;
         case SDL_WINDOWEVENT:
             windowEvent(e.window);
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            if (isBackKey(e.key.keysym.scancode) && !e.key.repeat)
-                input.dispatchKey(eng::KeyCode::Back, e.type == SDL_KEYDOWN);
+            key(e.key);
             break;
         case SDL_MOUSEBUTTONDOWN:
-            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !mouseDown_) {
-                mouseDown_ = true;
-                input.dispatchTouch(eng::TouchPhase::Down, fromWindow(e.button.x, e.button.y));
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            if (background_) {
+                // With no window manager to hand it over, a click is how the player asks for
+                // the keyboard back; the click itself is not a touch.
+                SDL_SetWindowInputFocus(window_);
+                break;
+            }
+            if (!touching_) {
+                byFinger_ = false;
+                pointer(eng::TouchPhase::Down, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
             }
             break;
         case SDL_MOUSEMOTION:
-            if (e.motion.which != SDL_TOUCH_MOUSEID && mouseDown_)
-                input.dispatchTouch(eng::TouchPhase::Move, fromWindow(e.motion.x, e.motion.y));
+            if (e.motion.which == SDL_TOUCH_MOUSEID || background_) break;
+            if (!touching_ && dialog_.isOpen())
+                dialog_.pointerMove(dialogPoint(outputPoint(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y))));
+            else if (touching_ && !byFinger_)
+                pointer(eng::TouchPhase::Move, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
             break;
         case SDL_MOUSEBUTTONUP:
-            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
-                mouseDown_ = false;
-                input.dispatchTouch(eng::TouchPhase::Up, fromWindow(e.button.x, e.button.y));
-            }
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && touching_ && !byFinger_)
+                pointer(eng::TouchPhase::Up, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
             break;
         // One touch at a time, as the game's listeners expect: later fingers are ignored.
-        case SDL_FINGERDOWN:
-            if (!fingerDown_) {
-                fingerDown_ = true;
-                finger_ = e.tfinger.fingerId;
-                input.dispatchTouch(eng::TouchPhase::Down, fromFinger(e.tfinger.x, e.tfinger.y));
-            }
-            break;
-        case SDL_FINGERMOTION:
-            if (fingerDown_ && e.tfinger.fingerId == finger_)
-                input.dispatchTouch(eng::TouchPhase::Move, fromFinger(e.tfinger.x, e.tfinger.y));
-            break;
-        case SDL_FINGERUP:
-            if (fingerDown_ && e.tfinger.fingerId == finger_) {
-                fingerDown_ = false;
-                input.dispatchTouch(eng::TouchPhase::Up, fromFinger(e.tfinger.x, e.tfinger.y));
-            }
-            break;
-        default:
+        // Fingers come in parts of the window's size.
+        case SDL_FINGERDOWN: {
+            if (touching_ || background_) break;
+            int w = 1, h = 1;
+            SDL_GetWindowSize(window_, &w, &h);
+            byFinger_ = true;
+            finger_ = e.tfinger.fingerId;
+            pointer(eng::TouchPhase::Down, e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h));
             break;
         }
-        return true;
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            if (!touching_ || !byFinger_ || e.tfinger.fingerId != finger_) break;
+            int w = 1, h = 1;
+            SDL_GetWindowSize(window_, &w, &h);
+            pointer(e.type == SDL_FINGERUP ? eng::TouchPhase::Up : eng::TouchPhase::Move,
+                    e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h));
+            break;
+        }
+        default:
+            break;
     }
+}
 
-    static bool isBackKey(SDL_Scancode code) {
-        return code == SDL_SCANCODE_ESCAPE || code == SDL_SCANCODE_BACKSPACE || code == SDL_SCANCODE_AC_BACK;
-    }
-
-    void windowEvent(const SDL_WindowEvent& w) {
-        switch (w.event) {
+void WindowRunner::windowEvent(const SDL_WindowEvent& w) {
+    switch (w.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            updateFrameSize();
+            relayout();
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            mustDraw_ = true;
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            if (!background_ && app_) {
-                background_ = true;
-                app_->onBackground();
-            }
+            goBackground();
             break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-            if (background_ && app_) {
-                background_ = false;
-                app_->onForeground();
-            }
+            goForeground();
             break;
         default:
             break;
+    }
+}
+
+// A phone delivers no input to an app in the background, and the game's frames stop there:
+// a screen asked to leave would stay until the next frame, and every press meanwhile built
+// one more screen (each asking for an advert on its way). So from here until the window is
+// back, input is held back, and a touch in progress is cancelled.
+void WindowRunner::goBackground() {
+    if (background_) return;
+    if (touching_ && !dialogPointer_)
+        eng::Director::instance().dispatcher().dispatchTouch(eng::TouchPhase::Cancel, {-1, -1});
+    touching_ = false;
+    background_ = true;
+    if (app_) app_->onBackground();
+}
+
+void WindowRunner::goForeground() {
+    if (!background_) return;
+    background_ = false;
+    // Time spent away is not played back.
+    last_ = clock_();
+    pending_ = 0;
+    if (app_) app_->onForeground();
+}
+
+void WindowRunner::key(const SDL_KeyboardEvent& k) {
+    if (background_ || k.repeat) return;
+    const SDL_Keycode code = k.keysym.sym;
+    if (k.type == SDL_KEYUP) {
+        auto held = std::find(heldForDialog_.begin(), heldForDialog_.end(), code);
+        if (held != heldForDialog_.end()) {
+            heldForDialog_.erase(held);
+            return;
         }
     }
-
-    // The view's frame is the drawable's pixel size; the exact-fit scale follows from it.
-    void updateFrameSize() {
-        int w = 0, h = 0;
-        SDL_GetWindowSizeInPixels(window_, &w, &h);
-        if (eng::View* view = eng::Director::instance().getView())
-            view->setFrameSize(eng::Size(static_cast<float>(w), static_cast<float>(h)));
+    if (dialog_.isOpen()) {
+        if (k.type == SDL_KEYDOWN) {
+            heldForDialog_.push_back(code);
+            dialogKey(code);
+        }
+        return;
     }
+    if (isBackKey(code))
+        eng::Director::instance().dispatcher().dispatchKey(eng::KeyCode::Back, k.type == SDL_KEYDOWN);
+}
 
-    eng::Size frameSize() const {
-        eng::View* view = eng::Director::instance().getView();
-        return view ? view->getFrameSize() : eng::Size(768, 1024);
+void WindowRunner::dialogKey(SDL_Keycode code) {
+    using Key = ExitDialog::Key;
+    switch (code) {
+        case SDLK_LEFT:
+            choose(dialog_.key(Key::Left));
+            break;
+        case SDLK_RIGHT:
+            choose(dialog_.key(Key::Right));
+            break;
+        case SDLK_TAB:
+            choose(dialog_.key(Key::Tab));
+            break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+        case SDLK_SPACE:
+            choose(dialog_.key(Key::Choose));
+            break;
+        default:
+            if (isBackKey(code)) choose(dialog_.key(Key::Cancel));
+            break;
     }
+}
 
-    eng::Vec2 fromWindow(int x, int y) const {
-        int w = 1, h = 1;
-        SDL_GetWindowSize(window_, &w, &h);
-        const eng::Size frame = frameSize();
-        return {static_cast<float>(x) * frame.width / static_cast<float>(std::max(1, w)),
-                static_cast<float>(y) * frame.height / static_cast<float>(std::max(1, h))};
+void WindowRunner::choose(ExitDialog::Choice choice) {
+    if (choice == ExitDialog::Choice::Quit) finished_ = true;
+    if (choice == ExitDialog::Choice::Stay) dialog_.close();
+}
+
+// x, y in window coordinates; the game sees its view's pixels, the dialog output pixels.
+void WindowRunner::pointer(eng::TouchPhase phase, float x, float y) {
+    const eng::Vec2 out = outputPoint(x, y);
+    if (phase == eng::TouchPhase::Down) {
+        touching_ = true;
+        dialogPointer_ = dialog_.isOpen();
+        const PixelRect& game = layout_.game;
+        // Nothing is drawn in the bars: a touch that starts there lands nowhere.
+        if (!dialogPointer_ && !game.contains(static_cast<int>(out.x), static_cast<int>(out.y))) {
+            touching_ = false;
+            return;
+        }
     }
-
-    eng::Vec2 fromFinger(float x, float y) const {
-        const eng::Size frame = frameSize();
-        return {x * frame.width, y * frame.height};
+    if (phase == eng::TouchPhase::Up) touching_ = false;
+    if (dialogPointer_) {
+        const eng::Vec2 up = dialogPoint(out);
+        if (phase == eng::TouchPhase::Down) dialog_.pointerDown(up);
+        else if (phase == eng::TouchPhase::Move) dialog_.pointerMove(up);
+        else choose(dialog_.pointerUp(up));
+        return;
     }
+    const eng::Vec2 view{out.x - static_cast<float>(layout_.game.x), out.y - static_cast<float>(layout_.game.y)};
+    eng::Director::instance().dispatcher().dispatchTouch(phase, view);
+}
 
-    SDL_Window* window_;
-    eng::Application* app_ = nullptr;
-    std::unique_ptr<eng::Renderer> renderer_;
-    NoticeBoard notices_;
-    bool background_ = false;
-    bool mouseDown_ = false;
-    bool fingerDown_ = false;
-    SDL_FingerID finger_ = 0;
-};
+// Output pixels from the top-left as the overlays' pixels from the bottom-left.
+eng::Vec2 WindowRunner::dialogPoint(eng::Vec2 out) const {
+    return {out.x, static_cast<float>(outputH_) - out.y};
+}
 
-}  // namespace
+// Window coordinates to output pixels (they differ on a high-density display).
+eng::Vec2 WindowRunner::outputPoint(float windowX, float windowY) const {
+    int w = 1, h = 1;
+    SDL_GetWindowSize(window_, &w, &h);
+    return {windowX * static_cast<float>(outputW_) / static_cast<float>(std::max(1, w)),
+            windowY * static_cast<float>(outputH_) / static_cast<float>(std::max(1, h))};
+}
+
+// ---- frames ---------------------------------------------------------------------------
+
+void WindowRunner::update() {
+    eng::Director& director = eng::Director::instance();
+    const double now = clock_();
+    if (!background_) {
+        pending_ += now - last_;
+        const double step = director.getFrameInterval() > 0 ? director.getFrameInterval() : 1.0 / 60;
+        int steps = 0;
+        while (pending_ >= step && steps < kMaxStepsPerFrame) {
+            director.stepFrame();
+            pending_ -= step;
+            ++steps;
+        }
+        if (pending_ >= step) pending_ = 0;  // too far behind: skip, do not replay
+    }
+    last_ = now;
+    if (notices_.expire(now)) overlayStale_ = true;
+    if (!renderer_) return;
+    const eng::Scene* scene = director.getRunningScene();
+    const eng::Node* over = overlay();
+    const PixelRect& game = layout_.game;
+    const bool changed = watch_.changed(scene, over, game.x, game.y, game.w, game.h, outputW_, outputH_);
+    if (!changed && !mustDraw_) return;
+    if (mustDraw_) renderer_->invalidate();
+    renderer_->drawWithOverlay(scene, over);
+    mustDraw_ = false;
+    ++presents_;
+}
+
+const eng::Node* WindowRunner::overlay() {
+    if (notices_.changed() || dialog_.changed()) overlayStale_ = true;
+    if (overlayStale_) {
+        overlayStale_ = false;
+        overlay_ = std::make_unique<eng::Node>();
+        dialog_.addTo(*overlay_);
+        if (withBand_) notices_.addTo(*overlay_, upward(layout_.band, outputH_), rightToLeft_);
+    }
+    return overlay_->childCount() > 0 ? overlay_.get() : nullptr;
+}
+
+double WindowRunner::idleSeconds() const {
+    const double now = clock_();
+    double wait = -1;
+    if (!background_) {
+        const eng::Director& director = eng::Director::instance();
+        const double step = director.getFrameInterval() > 0 ? director.getFrameInterval() : 1.0 / 60;
+        wait = std::max(0.0, step - pending_ - (now - last_));
+    }
+    const double expiry = notices_.nextExpiry();
+    if (expiry >= 0) {
+        const double untilExpiry = std::max(0.0, expiry - now);
+        wait = wait < 0 ? untilExpiry : std::min(wait, untilExpiry);
+    }
+    return wait;
+}
+
+// ---- the process's window ---------------------------------------------------------------
 
 int runWindow(const Options& opts) {
-    if (!displayAvailable() || SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return playDemoInstead(opts);
-    SDL_Window* window = SDL_CreateWindow("Quaverly", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          std::max(1, opts.windowWidth), std::max(1, opts.windowHeight),
-                                          SDL_WINDOW_RESIZABLE);
+    // Without this SDL shows a window's surface through a GL texture of its own, which on a
+    // software GL costs most of a core; X11's shared memory is what a plain program uses.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!displayAvailable() || SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return playDemoInstead(opts);
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
+    int w = 0, h = 0;
+    // A little room for the window's frame and title, which the usable bounds still hold.
+    openingSize(opts.windowWidth, opts.windowHeight, !opts.quietHost, usable.w,
+                usable.h > 0 ? usable.h * 19 / 20 : 0, w, h);
+    SDL_Window* window = SDL_CreateWindow("Quaverly", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
         std::fprintf(stderr, "quaverly: cannot open a window: %s\n", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return playDemoInstead(opts);
     }
-    int rc = Window(window).run(opts);
+    Startup game = startGame(opts, AudioOutput::SoundCard);
+    setIcon(window);
+    int rc = 0;
+    {
+        WindowRunner runner(window, game.app, opts);
+        if (!runner.ready()) rc = 1;
+        while (runner.ready() && !runner.finished()) {
+            runner.update();
+            if (runner.finished()) break;
+            const double idle = runner.idleSeconds();
+            SDL_Event e;
+            const bool got = idle < 0 ? SDL_WaitEvent(&e) == 1
+                                      : SDL_WaitEventTimeout(&e, static_cast<int>(std::ceil(idle * 1000))) == 1;
+            if (!got) continue;
+            runner.handle(e);
+            while (!runner.finished() && SDL_PollEvent(&e)) runner.handle(e);
+        }
+    }
+    stopGame();
     SDL_DestroyWindow(window);
     SDL_Quit();
     return rc;

@@ -1,10 +1,95 @@
-// The desktop window: the game in a resizable portrait window, the design area stretched
-// over it, the mouse and touches as touches, Escape / Backspace as the back key, and the
-// built-in host's notices shown for a moment at the top.
+// The desktop window: the game keeps its portrait shape in a resizable window, with black
+// bars around it and a band below for the built-in host's notices; the mouse and touches
+// are touches, Escape / Backspace the back key; the host's exit request opens a dialog that
+// can quit. The picture is drawn and shown only when it changes, and nothing runs while the
+// window is in the background.
 #pragma once
 
-#include "runner/options.h"
+#include <SDL.h>
 
-/// Plays until the window is closed. Without a display it plays the demo into
-/// ./quaverly-demo instead. Returns the process exit code.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "runner/options.h"
+#include "desktop/window_layout.h"
+#include "engine/application.h"
+#include "engine/frame_watch.h"
+#include "engine/input.h"
+#include "engine/node.h"
+#include "engine/renderer.h"
+#include "host/exit_dialog.h"
+#include "host/notice_board.h"
+
+/// Plays until the player quits. Without a display it plays the demo into ./quaverly-demo
+/// instead. Returns the process exit code.
 int runWindow(const Options& opts);
+
+/// The game in a window the caller made, driven by the caller's loop (runWindow's, or a
+/// test's): events go to handle(), and update() runs whatever is due.
+class WindowRunner {
+public:
+    /// app is the launched game (startGame). clock gives seconds; a test passes its own.
+    WindowRunner(SDL_Window* window, eng::Application* app, const Options& opts,
+                 std::function<double()> clock = {});
+    ~WindowRunner();
+    WindowRunner(const WindowRunner&) = delete;
+    WindowRunner& operator=(const WindowRunner&) = delete;
+
+    /// False when the window cannot be drawn on (logged).
+    bool ready() const { return renderer_ != nullptr; }
+    void handle(const SDL_Event& e);
+    /// Runs the frames that time calls for (none in the background), then draws and shows
+    /// the picture if it would look different from the one shown (or it was lost).
+    void update();
+    /// How long the loop may wait for an event before update() has something to do:
+    /// seconds, or a negative number for as long as it takes.
+    double idleSeconds() const;
+    /// The player chose Quit, or closed the window.
+    bool finished() const { return finished_; }
+
+    /// Pictures shown so far.
+    unsigned long long presents() const { return presents_; }
+    const WindowLayout& layout() const { return layout_; }
+    const ExitDialog& dialog() const { return dialog_; }
+    bool inBackground() const { return background_; }
+
+private:
+    void relayout();
+    void windowEvent(const SDL_WindowEvent& w);
+    void key(const SDL_KeyboardEvent& k);
+    void dialogKey(SDL_Keycode code);
+    void pointer(eng::TouchPhase phase, float x, float y);
+    void choose(ExitDialog::Choice choice);
+    void goBackground();
+    void goForeground();
+    const eng::Node* overlay();
+    eng::Vec2 outputPoint(float windowX, float windowY) const;
+    eng::Vec2 dialogPoint(eng::Vec2 out) const;
+
+    SDL_Window* window_;
+    eng::Application* app_;
+    std::function<double()> clock_;
+    std::unique_ptr<eng::Renderer> renderer_;
+    eng::FrameWatch watch_;
+    WindowLayout layout_;
+    int outputW_ = 1, outputH_ = 1;
+    double shape_;
+    bool withBand_;
+    bool rightToLeft_;
+    NoticeBoard notices_;
+    ExitDialog dialog_;
+    std::unique_ptr<eng::Node> overlay_;
+    bool overlayStale_ = true;
+    double last_ = 0, pending_ = 0;
+    unsigned long long presents_ = 0;
+    bool mustDraw_ = true;
+    bool background_ = false;
+    bool finished_ = false;
+    bool touching_ = false;  ///< a touch is in progress, from the mouse or a finger
+    bool byFinger_ = false;
+    SDL_FingerID finger_ = 0;
+    bool dialogPointer_ = false;  ///< the touch in progress belongs to the dialog
+    /// Keys whose press went to the dialog: their release must not reach the game.
+    std::vector<SDL_Keycode> heldForDialog_;
+};

@@ -8,13 +8,17 @@
 #include "engine/jni_glue.h"
 #include "engine/log.h"
 #include "host/admob_helper.h"
+#include "i18n/language_keys.h"
+#include "i18n/language_manager.h"
 
 namespace {
 
 enum class Arg { None, Int, Long };
 
 // The host activity's static methods as the host spells them, each with what the desktop
-// player is told in place of what a phone's host would show ("#" stands for the argument).
+// player is told in place of what a phone's host would show: a key of the language tables
+// ("#" stands for the argument), or nullptr where a phone shows nothing (the mode is only
+// recorded) or the window answers in its own way (the exit dialog).
 // Kept apart from the bridge's own table on purpose: a misspelling on either side must show
 // as a method not found.
 struct BuiltinMethod {
@@ -25,26 +29,28 @@ struct BuiltinMethod {
 };
 
 const BuiltinMethod kMethods[] = {
-    {"showFullAd", "()V", Arg::None, "Host: full-screen advert"},
-    {"displayVideoAds", "()V", Arg::None, "Host: video advert"},
-    {"shareApp", "()V", Arg::None, "Host: share sheet"},
-    {"rateUs", "()V", Arg::None, "Host: rating page"},
-    {"moreGames", "()V", Arg::None, "Host: more games"},
-    {"extiDialog", "()V", Arg::None, "Host: exit dialog"},
-    {"displayLeaderBored", "()V", Arg::None, "Host: leaderboard"},
-    {"shareFb", "()V", Arg::None, "Host: Facebook share"},
-    {"shareTwitter", "()V", Arg::None, "Host: Twitter share"},
-    {"submitScore", "(I)V", Arg::Int, "Host: score # posted"},
-    {"Submit_Score", "(J)V", Arg::Long, "Host: score # posted"},
-    {"getClassName", "(I)V", Arg::Int, "Host: mode #"},
-    {"game1_link", "()V", Arg::None, "Host: game link 1"},
-    {"game2_link", "()V", Arg::None, "Host: game link 2"},
-    {"game3_link", "()V", Arg::None, "Host: game link 3"},
-    {"game4_link", "()V", Arg::None, "Host: game link 4"},
+    {"showFullAd", "()V", Arg::None, textkey::kFullScreenAdvert},
+    {"displayVideoAds", "()V", Arg::None, textkey::kVideoAdvert},
+    {"shareApp", "()V", Arg::None, textkey::kShareSheet},
+    {"rateUs", "()V", Arg::None, textkey::kRatingPage},
+    {"moreGames", "()V", Arg::None, textkey::kMoreGames},
+    {"extiDialog", "()V", Arg::None, nullptr},
+    {"displayLeaderBored", "()V", Arg::None, textkey::kLeaderboard},
+    {"shareFb", "()V", Arg::None, textkey::kFacebookShare},
+    {"shareTwitter", "()V", Arg::None, textkey::kTwitterShare},
+    {"submitScore", "(I)V", Arg::Int, textkey::kScorePosted},
+    {"Submit_Score", "(J)V", Arg::Long, textkey::kScorePosted},
+    {"getClassName", "(I)V", Arg::Int, nullptr},
+    {"game1_link", "()V", Arg::None, textkey::kGameLink},
+    {"game2_link", "()V", Arg::None, textkey::kGameLink},
+    {"game3_link", "()V", Arg::None, textkey::kGameLink},
+    {"game4_link", "()V", Arg::None, textkey::kGameLink},
 };
 
+// The notice in the player's language; the game links carry their number in the name.
 std::string noticeFor(const BuiltinMethod& m, long long value) {
-    std::string text = m.notice;
+    std::string text = LanguageManager::getString(m.notice);
+    if (m.arg == Arg::None && std::strncmp(m.name, "game", 4) == 0) value = m.name[4] - '0';
     const std::size_t at = text.find('#');
     if (at != std::string::npos) text.replace(at, 1, std::to_string(value));
     return text;
@@ -63,6 +69,7 @@ struct HostState {
     LocalRefCounts refs;
     std::vector<HostCall> calls;
     std::function<void(const std::string&)> noticeSink;
+    std::function<void()> exitDialog;
     bool exceptionPending = false;
 };
 
@@ -125,7 +132,8 @@ void invoke(jmethodID id, long long value) {
     // A long session keeps only its recent calls, so the record cannot grow for ever.
     if (s.calls.size() >= 2 * kKeptCalls) s.calls.erase(s.calls.begin(), s.calls.end() - kKeptCalls);
     s.calls.push_back(std::move(call));
-    if (s.noticeSink) s.noticeSink(noticeFor(*m, value));
+    if (m->notice && s.noticeSink) s.noticeSink(noticeFor(*m, value));
+    if (!m->notice && s.exitDialog && std::strcmp(m->name, "extiDialog") == 0) s.exitDialog();
     if (s.throwing.count(m->name)) s.exceptionPending = true;
 }
 
@@ -243,6 +251,8 @@ void setBuiltinHostThrowing(const std::vector<std::string>& methods) {
 void setHostNoticeSink(std::function<void(const std::string&)> sink) {
     state().noticeSink = std::move(sink);
 }
+
+void setHostExitDialogHandler(std::function<void()> open) { state().exitDialog = std::move(open); }
 
 const std::vector<HostCall>& builtinHostCalls() { return state().calls; }
 

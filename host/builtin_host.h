@@ -1,7 +1,8 @@
 // The built-in host activity for desktop and headless runs: a JNI environment of our own
 // (no virtual machine) that offers the host's static methods under AppActivityClassName,
-// matched by exact name and signature like a real one. Each call is recorded and announced
-// through a notice hook with a short text of what a phone's host would do.
+// matched by exact name and signature like a real one. Each call is recorded and, where a
+// phone's host would show something, announced through a notice hook with a short text of
+// it in the player's language. The exit dialog goes to a handler of its own.
 #pragma once
 
 #include <jni.h>
@@ -30,9 +31,14 @@ JNIEnv* builtinHostEnv();
 /// glue's exception handling can be seen without a virtual machine.
 void setBuiltinHostThrowing(const std::vector<std::string>& methods);
 
-/// Where the notices go ("Host: full-screen advert", "Host: score 57 posted", ...).
-/// nullptr (the default) drops them.
+/// Where the notices go ("Full-screen advert", "Score 57 posted", ... in the language of the
+/// game's texts). nullptr (the default) drops them. The mode ("getClassName") and the exit
+/// dialog ("extiDialog") give none.
 void setHostNoticeSink(std::function<void(const std::string&)> sink);
+
+/// What answers the exit dialog ("extiDialog"): the desktop window opens its own dialog.
+/// nullptr (the default): the request is only recorded, as on a page that has no way out.
+void setHostExitDialogHandler(std::function<void()> open);
 
 /// Calls received since installBuiltinHost or the last clear, oldest first; past 2000 calls
 /// the oldest are dropped down to the newest 1000.

@@ -25,6 +25,20 @@ inline constexpr const char* kTimeOver = "Time Over";
 // The result popup.
 inline constexpr const char* kYourScore = "YOUR SCORE";
 inline constexpr const char* kBestScore = "BEST SCORE";
+// The desktop host's own texts: its notices ("#" stands for a number) and exit dialog.
+inline constexpr const char* kFullScreenAdvert = "Full-screen advert";
+inline constexpr const char* kVideoAdvert = "Video advert";
+inline constexpr const char* kShareSheet = "Share sheet";
+inline constexpr const char* kRatingPage = "Rating page";
+inline constexpr const char* kMoreGames = "More games";
+inline constexpr const char* kLeaderboard = "Leaderboard";
+inline constexpr const char* kFacebookShare = "Facebook share";
+inline constexpr const char* kTwitterShare = "Twitter share";
+inline constexpr const char* kScorePosted = "Score # posted";
+inline constexpr const char* kGameLink = "Game link #";
+inline constexpr const char* kQuitTitle = "Quit Quaverly?";
+inline constexpr const char* kQuit = "Quit";
+inline constexpr const char* kStay = "Stay";
 }  // namespace textkey
 
 /// All of the keys, for the checks that visit every one (the language-file test, the fuzzer).
@@ -47,4 +61,17 @@ inline constexpr const char* kLanguageKeys[] = {
     textkey::kTimeOver,
     textkey::kYourScore,
     textkey::kBestScore,
+    textkey::kFullScreenAdvert,
+    textkey::kVideoAdvert,
+    textkey::kShareSheet,
+    textkey::kRatingPage,
+    textkey::kMoreGames,
+    textkey::kLeaderboard,
+    textkey::kFacebookShare,
+    textkey::kTwitterShare,
+    textkey::kScorePosted,
+    textkey::kGameLink,
+    textkey::kQuitTitle,
+    textkey::kQuit,
+    textkey::kStay,
 };

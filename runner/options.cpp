@@ -82,6 +82,7 @@ const OptionEntry kOptions[] = {
     {"--window", nullptr, parseWindow},
     {"--host-lacks", nullptr, parseHostLacks},
     {"--script", nullptr, parseText<&Options::scriptFile>},
+    {"--quiet-host", &Options::quietHost, nullptr},
 };
 
 std::optional<Options> refuse(const std::string& line) {
@@ -102,8 +103,10 @@ const char* optionsUsage() {
            "  --language CODE      device language to report (en, ru, ko, nb, ...)\n"
            "  --store PATH         settings-store file (default: the user's data folder)\n"
            "  --assets DIR         asset folder (default: the built or installed one)\n"
-           "  --window WxH         window size in pixels (default 768x1024)\n"
+           "  --window WxH         size of the game in pixels (default 768x1024); a window\n"
+           "                       keeps the game's portrait shape, with bars, at any size\n"
            "  --host-lacks A,B     the built-in host offers every method except these\n"
+           "  --quiet-host         the window shows no notices of the built-in host\n"
            "  --script FILE        headless: read commands from FILE instead of stdin\n"
            "  --help, -h           print this and exit\n";
 }

@@ -16,6 +16,7 @@ struct Options {
     int windowWidth = 768, windowHeight = 1024;  ///< --window WxH
     std::vector<std::string> hostLacks;  ///< --host-lacks NAME,...
     std::string scriptFile;              ///< --script FILE
+    bool quietHost = false;              ///< --quiet-host: the window shows no host notices
     bool help = false;                   ///< --help / -h: print optionsUsage() and stop
 };
 

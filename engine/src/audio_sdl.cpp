@@ -13,8 +13,36 @@
 #include "engine/audio.h"
 #include "engine/log.h"
 
+#ifdef QUAVERLY_HAVE_ALSA
+#include <alsa/asoundlib.h>
+#endif
+
 namespace eng {
 namespace {
+
+#ifdef QUAVERLY_HAVE_ALSA
+// ALSA writes its own lines ("ALSA lib confmisc.c:855:(parse_card) cannot find card '0'"...)
+// while SDL probes for a device; without a sound card that is a screenful before our one
+// line says the same. SDL opens the same libasound, so this handler is the one it meets.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+// Holds ALSA's own error lines back while SDL looks for a device.
+class QuietDeviceProbe {
+public:
+    QuietDeviceProbe() {
+#ifdef QUAVERLY_HAVE_ALSA
+        snd_lib_error_set_handler(quietAlsa);
+#endif
+    }
+    ~QuietDeviceProbe() {
+#ifdef QUAVERLY_HAVE_ALSA
+        snd_lib_error_set_handler(nullptr);
+#endif
+    }
+    QuietDeviceProbe(const QuietDeviceProbe&) = delete;
+    QuietDeviceProbe& operator=(const QuietDeviceProbe&) = delete;
+};
 
 constexpr int kRate = 48000;
 constexpr int kBufferFrames = 512;
@@ -111,6 +139,7 @@ private:
 }  // namespace
 
 std::unique_ptr<AudioBackend> createSoundCardAudioBackend() {
+    QuietDeviceProbe quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         log("AUDIO: no sound device (%s); playing silently", SDL_GetError());
         return createSilentAudioBackend();

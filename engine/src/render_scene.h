@@ -81,6 +81,8 @@ struct DrawItem {
     Size content;
     /// Image corners in frame pixels: top-left, top-right, bottom-right, bottom-left.
     Vec2 corner[4];
+    /// The smallest and largest x and y of the corners.
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
     Color3B color;
     uint8_t opacity = 255;
     /// No rotation, skew or mirroring: the quad is an upright rectangle.
@@ -93,12 +95,56 @@ struct DrawItem {
 /// drawing order, mapped into a frame of frameW x frameH pixels with the view's exact-fit
 /// scale. Skips nodes wholly outside the frame and fully transparent ones.
 void collectDrawItems(const Node* root, int frameW, int frameH, std::vector<DrawItem>& out);
+/// The same for a frame that is the rectangle frame of a larger output (a window with bars):
+/// the items are in output pixels, and nodes wholly outside frame are skipped.
+void collectDrawItems(const Node* root, const SDL_Rect& frame, std::vector<DrawItem>& out);
+/// Appends the items of a tree laid out in output pixels (origin bottom-left, y up) rather
+/// than in design points: the window's own overlays, which the exact-fit stretch must not
+/// distort.
+void collectOverlayItems(const Node* root, int outputW, int outputH, std::vector<DrawItem>& out);
 
 /// The running view's clear colour (black without a view).
 Color3B clearColor();
 
 /// Pixel bounds of an axis-aligned item, snapped so that neighbouring quads meet exactly.
 SDL_Rect snappedRect(const DrawItem& item);
+
+/// The scene's rectangle in an output of w x h pixels: asked when it is not empty and lies
+/// inside the output, else the whole output.
+SDL_Rect sceneRectWithin(const SDL_Rect& asked, int w, int h);
+
+/// Pixel bounds of any item: every pixel its quad may touch, rotated or not.
+SDL_Rect itemBounds(const DrawItem& item);
+
+/// What a frame drew, kept by value (its nodes may be gone by the next frame), so that the
+/// next frame can tell where it differs: the window then redraws and shows only there.
+class DrawnFrame {
+public:
+    /// Appends to damage the rectangles (output pixels) outside which drawing items would
+    /// give the same pixels as the remembered frame, and returns whether there are any.
+    /// Every pixel of an output of w x h differs when nothing is remembered.
+    bool damage(const std::vector<DrawItem>& items, int w, int h, std::vector<SDL_Rect>& out) const;
+    void remember(const std::vector<DrawItem>& items, int w, int h);
+    void forget() { known_ = false; }
+
+private:
+    struct Quad {
+        DrawKind kind = DrawKind::Image;
+        std::string image;  // Image and Placeholder
+        std::string text, font;
+        TextHAlign align = TextHAlign::Center;
+        float edge = 0;
+        int textPixels = 0;
+        Vec2 corner[4];
+        Color3B color;
+        uint8_t opacity = 255;
+        SDL_Rect bounds{0, 0, 0, 0};
+        bool sameAs(const DrawItem& item) const;
+    };
+    std::vector<Quad> quads_;
+    int w_ = 0, h_ = 0;
+    bool known_ = false;
+};
 
 /// The frame (32-bit) as the bytes of a PNG file: the one place pixels become PNG bytes.
 bool encodePng(SDL_Surface* frame, std::string& png);
@@ -175,5 +221,9 @@ private:
 /// Takes ownership of renderer when owns is true.
 std::unique_ptr<Renderer> createGeometryRenderer(SDL_Renderer* renderer, SDL_Window* window,
                                                  bool owns, int w, int h);
+
+/// The software back-end drawing into window's surface (its size follows the window) and
+/// showing it after each frame.
+std::unique_ptr<Renderer> createWindowSurfaceRenderer(SDL_Window* window);
 
 }  // namespace eng::render

@@ -41,13 +41,25 @@ public:
         if (window_) SDL_GetRendererOutputSize(r_, &w_, &h_);
         const bool toTexture = !window_ && canTarget_ && ensureFrameTexture();
         if (toTexture) SDL_SetRenderTarget(r_, frame_);
+        // Black bars around the scene's rectangle, which shows the view's clear colour.
+        const SDL_Rect sceneRect = sceneRectWithin(askedSceneRect_, w_, h_);
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+        SDL_RenderClear(r_);
         const Color3B clear = clearColor();
         SDL_SetRenderDrawColor(r_, clear.r, clear.g, clear.b, 255);
-        SDL_RenderClear(r_);
+        SDL_RenderFillRect(r_, &sceneRect);
         items_.clear();
-        collectDrawItems(scene, w_, h_, items_);
-        collectDrawItems(overlay, w_, h_, items_);
-        for (const DrawItem& item : items_) drawItem(item);
+        collectDrawItems(scene, sceneRect, items_);
+        const size_t overlayFrom = items_.size();
+        collectOverlayItems(overlay, w_, h_, items_);
+        // The scene's quads stop at its rectangle (a row entering at the top stays out of
+        // the bars); the overlay may use the whole output.
+        SDL_RenderSetClipRect(r_, &sceneRect);
+        for (size_t i = 0; i < items_.size(); ++i) {
+            if (i == overlayFrom) SDL_RenderSetClipRect(r_, nullptr);
+            drawItem(items_[i]);
+        }
+        SDL_RenderSetClipRect(r_, nullptr);
         if (toTexture) SDL_SetRenderTarget(r_, nullptr);
         if (window_) SDL_RenderPresent(r_);
         else SDL_RenderFlush(r_);
@@ -82,6 +94,8 @@ public:
 
     int width() const override { return w_; }
     int height() const override { return h_; }
+    void setSceneRect(int x, int y, int w, int h) override { askedSceneRect_ = {x, y, w, h}; }
+    void invalidate() override {}  // every frame is drawn whole
 
 private:
     bool ensureFrameTexture() {
@@ -136,6 +150,10 @@ private:
                 tint = colors::kWhite;
             }
             tex = textureOf(*image);
+            // An opaque image at full opacity covers what is below: no blending to pay for.
+            if (tex)
+                SDL_SetTextureBlendMode(tex, image->opaque && item.opacity == 255 ? SDL_BLENDMODE_NONE
+                                                                                  : SDL_BLENDMODE_BLEND);
         }
         if (!tex) return;
         const SDL_Color c{tint.r, tint.g, tint.b, item.opacity};
@@ -165,6 +183,7 @@ private:
     bool owns_;
     int w_, h_;
     bool canTarget_ = false;
+    SDL_Rect askedSceneRect_{0, 0, 0, 0};
     SDL_Texture* frame_ = nullptr;
     std::unordered_map<uint64_t, Used<SDL_Texture*>> textures_;
     LabelCache<SDL_Texture*> labels_;

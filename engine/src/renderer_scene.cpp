@@ -106,7 +106,7 @@ Tint passedOn(const Node* node, const Tint& inherited) {
             times(inherited.opacity, node->getOpacity())};
 }
 
-void emit(const Node* node, const Affine& m, const Tint& tint, int frameW, int frameH,
+void emit(const Node* node, const Affine& m, const Tint& tint, const SDL_Rect& frame,
           std::vector<DrawItem>& out) {
     const uint8_t opacity = times(node->getOpacity(), tint.opacity);
     if (opacity == 0) return;
@@ -142,9 +142,14 @@ void emit(const Node* node, const Affine& m, const Tint& tint, int frameW, int f
         minY = std::min(minY, p.y);
         maxY = std::max(maxY, p.y);
     }
-    if (maxX <= 0 || maxY <= 0 || minX >= static_cast<float>(frameW) || minY >= static_cast<float>(frameH))
+    if (maxX <= static_cast<float>(frame.x) || maxY <= static_cast<float>(frame.y) ||
+        minX >= static_cast<float>(frame.x + frame.w) || minY >= static_cast<float>(frame.y + frame.h))
         return;
     if (maxX - minX < 0.5f || maxY - minY < 0.5f) return;  // scaled to nothing (a label before its pop-in)
+    item.minX = minX;
+    item.minY = minY;
+    item.maxX = maxX;
+    item.maxY = maxY;
     const float eps = 1e-4f * (std::fabs(m.a) + std::fabs(m.d));
     item.axisAligned = std::fabs(m.b) <= eps && std::fabs(m.c) <= eps && m.a > 0 && m.d < 0;
     const Color3B own = node->getColor();
@@ -155,13 +160,13 @@ void emit(const Node* node, const Affine& m, const Tint& tint, int frameW, int f
     out.push_back(item);
 }
 
-void visit(const Node* node, const Affine& parent, const Tint& inherited, int frameW, int frameH,
+void visit(const Node* node, const Affine& parent, const Tint& inherited, const SDL_Rect& frame,
            std::vector<DrawItem>& out) {
     if (!node->isVisible()) return;
     const Affine m = parent * node->nodeToParentTransform();
     const Tint below = passedOn(node, inherited);
-    node->inDrawingOrder([&](const Node* child) { visit(child, m, below, frameW, frameH, out); },
-                         [&] { emit(node, m, inherited, frameW, frameH, out); });
+    node->inDrawingOrder([&](const Node* child) { visit(child, m, below, frame, out); },
+                         [&] { emit(node, m, inherited, frame, out); });
 }
 
 }  // namespace
@@ -282,16 +287,36 @@ const Image& placeholderImage() {
 }
 
 void collectDrawItems(const Node* root, int frameW, int frameH, std::vector<DrawItem>& out) {
+    collectDrawItems(root, SDL_Rect{0, 0, frameW, frameH}, out);
+}
+
+void collectDrawItems(const Node* root, const SDL_Rect& frame, std::vector<DrawItem>& out) {
     if (!root) return;
     // Without a view the frame shows design points unscaled.
-    Size design(static_cast<float>(frameW), static_cast<float>(frameH));
+    Size design(static_cast<float>(frame.w), static_cast<float>(frame.h));
     if (const View* view = Director::instance().getView()) design = view->getDesignSize();
     // Design points (y up) to frame pixels (y down), each axis stretched on its own.
     Affine toFrame;
-    toFrame.a = design.width > 0 ? static_cast<float>(frameW) / design.width : 1;
-    toFrame.d = design.height > 0 ? -static_cast<float>(frameH) / design.height : -1;
-    toFrame.ty = static_cast<float>(frameH);
-    visit(root, toFrame, Tint{}, frameW, frameH, out);
+    toFrame.a = design.width > 0 ? static_cast<float>(frame.w) / design.width : 1;
+    toFrame.d = design.height > 0 ? -static_cast<float>(frame.h) / design.height : -1;
+    toFrame.tx = static_cast<float>(frame.x);
+    toFrame.ty = static_cast<float>(frame.y + frame.h);
+    visit(root, toFrame, Tint{}, frame, out);
+}
+
+void collectOverlayItems(const Node* root, int outputW, int outputH, std::vector<DrawItem>& out) {
+    if (!root) return;
+    Affine toOutput;  // output pixels, y up, to output pixels, y down
+    toOutput.d = -1;
+    toOutput.ty = static_cast<float>(outputH);
+    visit(root, toOutput, Tint{}, SDL_Rect{0, 0, outputW, outputH}, out);
+}
+
+SDL_Rect sceneRectWithin(const SDL_Rect& asked, int w, int h) {
+    if (asked.w <= 0 || asked.h <= 0 || asked.x < 0 || asked.y < 0 || asked.w > w - asked.x ||
+        asked.h > h - asked.y)
+        return {0, 0, w, h};
+    return asked;
 }
 
 Color3B clearColor() {

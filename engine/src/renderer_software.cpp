@@ -1,6 +1,7 @@
-// The software back-end: an off-screen 32-bit surface. Upright quads (nearly everything the
-// game draws) are blits of copies scaled and tinted once per size and colour; rotated or
-// skewed ones go through SDL's software renderer as textured triangles.
+// The software back-end: an off-screen 32-bit surface, or a window's surface. Upright quads
+// (nearly everything the game draws) are blits of copies scaled and tinted once per size and
+// colour; rotated or skewed ones go through SDL's software renderer as textured triangles.
+// It remembers what it drew and redraws only where the next frame differs.
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -59,14 +60,18 @@ struct PreparedKeyHash {
     }
 };
 
-// Scaled copies kept beyond the budget are dropped, least recently drawn first, as soon as
-// the frame that went over is done (a screen change leaves the old screen's copies behind).
-// What a screen's copies take grows with the frame's pixels: a gliding board keeps 1 to 2 MiB
-// of them at 768x1024 and 7 to 10 MiB at 1440x3120, and a budget below that makes every
-// frame scale again what the last one let go. So the budget is two frames' worth of pixels,
-// and never under the 6 MiB that serves small windows.
+// Scaled copies kept beyond the budget are dropped, those not on screen and the largest
+// first, as soon as the frame that went over is done (a screen change leaves the old
+// screen's copies behind). What a screen's copies take grows with the frame's pixels: a
+// gliding board keeps 1 to 2 MiB of them at 768x1024 and 7 to 10 MiB at 1440x3120, and a
+// budget below that makes every frame scale again what the last one let go. So the budget is
+// two frames' worth of pixels, and never under the 6 MiB that serves small windows.
 constexpr size_t kMinPreparedBudgetBytes = 6u << 20;
 constexpr size_t kPreparedBudgetFrames = 2;
+// A window may show a screen whose buttons pulse for as long as the player likes: one pulse
+// of a large button passes through some eighty sizes, which are worth keeping rather than
+// scaling one afresh every frame. Eight frames' worth of copies holds them.
+constexpr size_t kWindowBudgetFrames = 8;
 
 size_t bytesOf(const SDL_Surface* s) { return static_cast<size_t>(s->pitch) * static_cast<size_t>(s->h); }
 
@@ -87,6 +92,33 @@ void tintInPlace(SDL_Surface* s, Color3B c, uint8_t alpha, bool withAlpha) {
                      static_cast<uint32_t>(g[(p >> 8) & 0xFF]) << 8 | b[p & 0xFF];
         }
     }
+}
+
+// Four opaque pixels weighted by q (in 1/16384ths, summing to 16384), each channel rounded:
+// (sum + 8192) >> 14. The weights fit 16 bits, so SSE2 takes two pixels' products of a
+// channel at once; the scalar loop gives the same bytes.
+inline uint32_t mixOpaque(const uint32_t p[4], const uint32_t q[4]) {
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i p01 = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p[0])), zero),
+                                           _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p[1])), zero));
+    const __m128i p23 = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p[2])), zero),
+                                           _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p[3])), zero));
+    const __m128i q01 = _mm_set1_epi32(static_cast<int>(q[1] << 16 | q[0]));
+    const __m128i q23 = _mm_set1_epi32(static_cast<int>(q[3] << 16 | q[2]));
+    __m128i sum = _mm_add_epi32(_mm_madd_epi16(p01, q01), _mm_madd_epi16(p23, q23));
+    sum = _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(8192)), 14);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sum, zero), zero);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(bytes)) | 0xFF000000u;
+#else
+    uint32_t mixed = 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        uint32_t sum = 8192;  // half of 128 * 128, for rounding
+        for (int n = 0; n < 4; ++n) sum += q[n] * ((p[n] >> shift) & 0xFF);
+        mixed |= (sum >> 14) << shift;
+    }
+    return mixed;
+#endif
 }
 
 // Bilinear scaling of src (ARGB8888) to w x h, keeping only the window (x0, y0, cw, ch) of
@@ -120,22 +152,16 @@ SDL_Surface* scaleWindow(const SDL_Surface* src, int w, int h, int x0, int y0, i
         for (int i = 0; i < cw; ++i) {
             const size_t k = static_cast<size_t>(i);
             const uint32_t p[4] = {ra[xa[k]], ra[xb[k]], rb[xa[k]], rb[xb[k]]};
-            const float wgt[4] = {(1 - xt[k]) * (1 - yt), xt[k] * (1 - yt), (1 - xt[k]) * yt, xt[k] * yt};
             if (p[0] == p[1] && p[0] == p[2] && p[0] == p[3]) {  // flat areas: most of any image
                 dst[i] = p[0];
                 continue;
             }
             if ((p[0] & p[1] & p[2] & p[3]) >> 24 == 0xFF) {  // opaque: plain weights, in integers
                 const uint32_t q[4] = {(128 - xq[k]) * (128 - yq), xq[k] * (128 - yq), (128 - xq[k]) * yq, xq[k] * yq};
-                uint32_t mixed = 0xFF000000u;
-                for (int shift = 0; shift < 24; shift += 8) {
-                    uint32_t sum = 8192;  // half of 128 * 128, for rounding
-                    for (int n = 0; n < 4; ++n) sum += q[n] * ((p[n] >> shift) & 0xFF);
-                    mixed |= (sum >> 14) << shift;
-                }
-                dst[i] = mixed;
+                dst[i] = mixOpaque(p, q);
                 continue;
             }
+            const float wgt[4] = {(1 - xt[k]) * (1 - yt), xt[k] * (1 - yt), (1 - xt[k]) * yt, xt[k] * yt};
             float a = 0, r = 0, g = 0, b = 0;
             for (int q = 0; q < 4; ++q) {
                 const float wa = wgt[q] * static_cast<float>(p[q] >> 24);
@@ -186,7 +212,7 @@ void blendRow(const uint8_t* s, uint8_t* d, size_t bytes, uint16_t a) {
 
 // One colour (XRGB) over a rectangle of dst at one opacity, rounded as blendRow.
 void blendSolid(SDL_Surface* dst, const SDL_Rect& rect, uint32_t colour, uint8_t alpha) {
-    const SDL_Rect frame{0, 0, dst->w, dst->h};
+    const SDL_Rect frame = dst->clip_rect;
     SDL_Rect shown;
     if (!SDL_IntersectRect(&rect, &frame, &shown)) return;
     const auto a = static_cast<uint16_t>(alpha), na = static_cast<uint16_t>(255 - alpha);
@@ -325,10 +351,10 @@ bool uniform(const SDL_Surface* s) {
 }
 
 // Calls row(source row, destination row, bytes) for each row of src placed at (x, y) that
-// lies inside dst.
+// lies inside dst's clip rectangle.
 template <class RowFn>
 void eachVisibleRow(const SDL_Surface* src, SDL_Surface* dst, int x, int y, RowFn row) {
-    const SDL_Rect frame{0, 0, dst->w, dst->h};
+    const SDL_Rect frame = dst->clip_rect;
     const SDL_Rect want{x, y, src->w, src->h};
     SDL_Rect shown;
     if (!SDL_IntersectRect(&want, &frame, &shown)) return;
@@ -341,9 +367,36 @@ void eachVisibleRow(const SDL_Surface* src, SDL_Surface* dst, int x, int y, RowF
 }
 
 // n pixels of src (ARGB8888, straight alpha) over dst (XRGB), each byte rounded as
-// blendRow does.
+// blendRow does. Pixels that are opaque are copied and those that are clear left alone,
+// four at a time where they agree (a button's disc is mostly one or the other).
 void blendPixels(const uint32_t* src, uint32_t* dst, int n) {
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i half = _mm_set1_epi16(128);
+    auto blend2 = [&](__m128i s16, __m128i d16) {
+        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+        const __m128i t = _mm_add_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(s16, a), _mm_mullo_epi16(d16, _mm_sub_epi16(full, a))), half);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    for (; i + 4 <= n; i += 4) {
+        const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i alpha = _mm_and_si128(vs, alphaMask);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaMask)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), vs);
+            continue;
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) continue;
+        const __m128i vd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i lo = blend2(_mm_unpacklo_epi8(vs, zero), _mm_unpacklo_epi8(vd, zero));
+        const __m128i hi = blend2(_mm_unpackhi_epi8(vs, zero), _mm_unpackhi_epi8(vd, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < n; ++i) {
         const uint32_t p = src[i], q = dst[i];
         const uint32_t a = p >> 24;
         uint32_t out = 0;
@@ -355,6 +408,14 @@ void blendPixels(const uint32_t* src, uint32_t* dst, int n) {
     }
 }
 
+// src over dst at (x, y) by each pixel's own alpha. SDL's surface blit rounds down and is
+// slower.
+void blendSurface(const SDL_Surface* src, SDL_Surface* dst, int x, int y) {
+    eachVisibleRow(src, dst, x, y, [](const uint8_t* s, uint8_t* d, size_t bytes) {
+        blendPixels(reinterpret_cast<const uint32_t*>(s), reinterpret_cast<uint32_t*>(d), static_cast<int>(bytes / 4));
+    });
+}
+
 void blendUniform(const SDL_Surface* src, SDL_Surface* dst, int x, int y, uint8_t alpha) {
     eachVisibleRow(src, dst, x, y,
                    [alpha](const uint8_t* s, uint8_t* d, size_t bytes) { blendRow(s, d, bytes, alpha); });
@@ -364,7 +425,7 @@ void blendUniform(const SDL_Surface* src, SDL_Surface* dst, int x, int y, uint8_
 // stream their stores past the caches, so a tile blended over them next (opacity 254)
 // has to read its destination back from memory: that read was half of a board's frame.
 void fillRect(SDL_Surface* dst, const SDL_Rect& rect, uint32_t colour) {
-    const SDL_Rect frame{0, 0, dst->w, dst->h};
+    const SDL_Rect frame = dst->clip_rect;
     SDL_Rect shown;
     if (!SDL_IntersectRect(&rect, &frame, &shown)) return;
     // The first row pixel by pixel, the others copied from it: a row copy runs several
@@ -381,51 +442,54 @@ void copyOpaque(const SDL_Surface* src, SDL_Surface* dst, int x, int y) {
                    [](const uint8_t* s, uint8_t* d, size_t bytes) { std::memcpy(d, s, bytes); });
 }
 
+// A frame with no alpha channel: opaque copies then blit as plain memory copies.
+constexpr Uint32 kFrameFormat = SDL_PIXELFORMAT_RGB888;
+
 class SoftwareRenderer final : public Renderer {
 public:
-    SoftwareRenderer(int w, int h) {
-        // No alpha channel in the frame: opaque copies then blit as plain memory copies.
-        target_ = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32, SDL_PIXELFORMAT_RGB888);
-        if (!target_) log("RENDER: cannot make a %dx%d frame: %s", w, h, SDL_GetError());
-        else SDL_FillRect(target_, nullptr, SDL_MapRGB(target_->format, 0, 0, 0));
-        if (target_) budgetBytes_ = std::max(kMinPreparedBudgetBytes, kPreparedBudgetFrames * bytesOf(target_));
-    }
+    SoftwareRenderer(int w, int h) { makeTarget(w, h); }
+
+    /// Draws into window's surface and shows it after each frame.
+    explicit SoftwareRenderer(SDL_Window* window) : window_(window) {}
 
     ~SoftwareRenderer() override {
         for (auto& e : prepared_) SDL_FreeSurface(e.second.value);
         middles_.clear();
-        for (auto& e : textures_) SDL_DestroyTexture(e.second.value);
         labels_.clear([](SDL_Surface* s) { SDL_FreeSurface(s); });
-        if (geometry_) SDL_DestroyRenderer(geometry_);
-        SDL_FreeSurface(target_);
+        dropTargetResources();
+        if (ownsTarget_) SDL_FreeSurface(target_);
     }
 
     void draw(const Scene* scene) override { drawWithOverlay(scene, nullptr); }
 
     void drawWithOverlay(const Scene* scene, const Node* overlay) override {
+        if (window_ && !followWindowSurface()) return;
         if (!target_) return;
         ++frame_;
+        const SDL_Rect sceneRect = render::sceneRectWithin(askedSceneRect_, target_->w, target_->h);
+        if (!SDL_RectEquals(&sceneRect, &sceneRect_)) drawn_.forget();  // the bars moved
+        sceneRect_ = sceneRect;
         items_.clear();
-        render::collectDrawItems(scene, target_->w, target_->h, items_);
-        render::collectDrawItems(overlay, target_->w, target_->h, items_);
-        if (!coversFrame(items_)) {
-            // Only where no quad will paint opaquely: under a board of tiles, the seams.
-            const Color3B c = render::clearColor();
-            fillUncovered({0, 0, target_->w, target_->h},
-                          static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b, 0);
+        render::collectDrawItems(scene, sceneRect_, items_);
+        overlayFrom_ = items_.size();
+        render::collectOverlayItems(overlay, target_->w, target_->h, items_);
+        // Only where this frame differs from the last one drawn: a pulsing button costs its
+        // own square, not the whole frame.
+        damage_.clear();
+        if (drawn_.damage(items_, target_->w, target_->h, damage_)) {
+            for (const SDL_Rect& part : damage_) drawPart(part);
+            drawn_.remember(items_, target_->w, target_->h);
+            if (window_) showOnWindow(damage_);
         }
-        for (size_t i = 0; i < items_.size(); ++i) {
-            const DrawItem& item = items_[i];
-            Source src = sourceFor(item);
-            if (!src.image && !src.surface) continue;
-            if (i == 0 && item.axisAligned && fillBackdrop(item, src)) continue;
-            if (item.axisAligned) blit(item, src);
-            else drawTriangles(item, src);
-        }
+        markOnScreen();
+        clipTo({0, 0, target_->w, target_->h});
         if (frame_ % kSweepEvery == 0) sweep();
         if (preparedBytes_ > budgetBytes_) trimPrepared();
         render::trimImages();
     }
+
+    void setSceneRect(int x, int y, int w, int h) override { askedSceneRect_ = {x, y, w, h}; }
+    void invalidate() override { drawn_.forget(); }
 
     bool savePng(const std::string& path) override {
         if (!target_) {
@@ -440,31 +504,160 @@ public:
     CacheStats cacheStats() const override { return {preparedBytes_, budgetBytes_, copiesMade_}; }
 
 private:
-    // Whether the first quad paints every pixel opaquely (a backdrop), making the clear moot.
-    bool coversFrame(const std::vector<DrawItem>& items) {
-        if (items.empty()) return false;
-        const DrawItem& first = items.front();
+    void makeTarget(int w, int h) {
+        target_ = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32, kFrameFormat);
+        ownsTarget_ = target_ != nullptr;
+        if (!target_) log("RENDER: cannot make a %dx%d frame: %s", w, h, SDL_GetError());
+        else SDL_FillRect(target_, nullptr, SDL_MapRGB(target_->format, 0, 0, 0));
+        if (target_) budgetBytes_ = std::max(kMinPreparedBudgetBytes, kPreparedBudgetFrames * bytesOf(target_));
+        drawn_.forget();
+    }
+
+    // Textures of SDL's software renderer belong to the surface it was made on.
+    void dropTargetResources() {
+        for (auto& e : textures_) SDL_DestroyTexture(e.second.value);
+        textures_.clear();
+        if (geometry_) SDL_DestroyRenderer(geometry_);
+        geometry_ = nullptr;
+    }
+
+    // The window's surface is made again when the window changes size. Drawn into directly
+    // when it has the frame's pixel format (X11's usually has); otherwise a frame of our own
+    // is converted onto it.
+    bool followWindowSurface() {
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface) {
+            if (!surfaceWarned_) log("RENDER: the window has no surface to draw on: %s", SDL_GetError());
+            surfaceWarned_ = true;
+            return false;
+        }
+        if (surface == windowSurface_ && target_ && surface->w == windowW_ && surface->h == windowH_) return true;
+        windowSurface_ = surface;
+        windowW_ = surface->w;
+        windowH_ = surface->h;
+        dropTargetResources();
+        if (ownsTarget_) SDL_FreeSurface(target_);
+        target_ = nullptr;
+        ownsTarget_ = false;
+        drawn_.forget();
+        if (surface->format->format == kFrameFormat) {
+            target_ = surface;
+        } else {
+            makeTarget(surface->w, surface->h);
+        }
+        budgetBytes_ = std::max(kMinPreparedBudgetBytes, kWindowBudgetFrames * bytesOf(surface));
+        return target_ != nullptr;
+    }
+
+    // Everything the items draw inside part: the bars, the scene's quads over the view's
+    // clear colour, and the overlay's.
+    void drawPart(const SDL_Rect& part) {
+        clipTo(part);
+        paintBars();
+        SDL_Rect inScene;
+        if (SDL_IntersectRect(&part, &sceneRect_, &inScene)) {
+            clipTo(inScene);
+            area_ = sceneRect_;
+            if (!coversFrame()) {
+                // Only where no quad will paint opaquely: under a board of tiles, the seams.
+                const Color3B c = render::clearColor();
+                fillUncovered(inScene, static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b, 0);
+            }
+            drawItems(0, overlayFrom_, inScene);
+        }
+        clipTo(part);
+        area_ = {0, 0, target_->w, target_->h};
+        drawItems(overlayFrom_, items_.size(), part);
+    }
+
+    void drawItems(size_t from, size_t to, const SDL_Rect& clip) {
+        for (size_t i = from; i < to; ++i) {
+            const DrawItem& item = items_[i];
+            const SDL_Rect bounds = render::itemBounds(item);
+            if (!SDL_HasIntersection(&bounds, &clip)) continue;
+            Source src = sourceFor(item);
+            if (!src.image && !src.surface) continue;
+            if (i == 0 && item.axisAligned && fillBackdrop(item, src)) continue;
+            if (item.axisAligned) blit(item, src);
+            else drawTriangles(item, src);
+        }
+    }
+
+    void showOnWindow(const std::vector<SDL_Rect>& parts) {
+        if (target_ != windowSurface_)
+            for (const SDL_Rect& part : parts) {
+                SDL_Rect from = part, to = part;
+                SDL_BlitSurface(target_, &from, windowSurface_, &to);
+            }
+        if (SDL_UpdateWindowSurfaceRects(window_, parts.data(), static_cast<int>(parts.size())) != 0 &&
+            !surfaceWarned_) {
+            log("RENDER: cannot show the frame on the window: %s", SDL_GetError());
+            surfaceWarned_ = true;
+        }
+    }
+
+    void clipTo(const SDL_Rect& rect) {
+        SDL_SetClipRect(target_, &rect);
+        if (geometry_) SDL_RenderSetClipRect(geometry_, &rect);
+    }
+
+    // Black wherever the scene's rectangle leaves the output uncovered (within the clip).
+    void paintBars() {
+        const SDL_Rect& scene = sceneRect_;
+        const int right = scene.x + scene.w, bottom = scene.y + scene.h;
+        fillRect(target_, {0, 0, target_->w, scene.y}, 0);
+        fillRect(target_, {0, bottom, target_->w, target_->h - bottom}, 0);
+        fillRect(target_, {0, scene.y, scene.x, scene.h}, 0);
+        fillRect(target_, {right, scene.y, target_->w - right, scene.h}, 0);
+    }
+
+    // Whether the first quad paints every pixel of the scene's rectangle opaquely (a
+    // backdrop), making the clear moot.
+    bool coversFrame() {
+        if (overlayFrom_ == 0) return false;
+        const DrawItem& first = items_.front();
         if (!first.axisAligned || first.kind != DrawKind::Image || first.opacity != 255) return false;
         const render::Image* image = render::imageFor(first);
         if (!image) return false;
         const SDL_Rect at = render::snappedRect(first);
-        if (at.x > 0 || at.y > 0 || at.x + at.w < target_->w || at.y + at.h < target_->h) return false;
+        const SDL_Rect& frame = sceneRect_;
+        if (at.x > frame.x || at.y > frame.y || at.x + at.w < frame.x + frame.w || at.y + at.h < frame.y + frame.h)
+            return false;
         if (image->opaque) return true;
         // A see-through image stretched so far that only its plain, opaque middle shows.
-        SDL_Surface* copy = prepared(sourceFor(first), at.w, at.h, windowFor(at), first.opacity);
+        SDL_Surface* copy = prepared(sourceFor(first), at.w, at.h, windowFor(at, sceneRect_), first.opacity);
         return copy && copy->w == 1 && copy->h == 1 && (*static_cast<const uint32_t*>(copy->pixels) >> 24) == 255;
     }
 
     // The part of a copy of size at that is kept: the whole copy, unless it would be larger
-    // than the frame (a stretched backdrop), when only what shows.
-    SDL_Rect windowFor(const SDL_Rect& at) const {
+    // than the area it is laid out over (a stretched backdrop), when only what shows.
+    static SDL_Rect windowFor(const SDL_Rect& at, const SDL_Rect& area) {
         SDL_Rect window{0, 0, at.w, at.h};
-        if (static_cast<long long>(at.w) * at.h > static_cast<long long>(target_->w) * target_->h) {
-            const SDL_Rect frame{0, 0, target_->w, target_->h};
+        if (static_cast<long long>(at.w) * at.h > static_cast<long long>(area.w) * area.h) {
             SDL_Rect shown;
-            if (SDL_IntersectRect(&at, &frame, &shown)) window = {shown.x - at.x, shown.y - at.y, shown.w, shown.h};
+            if (SDL_IntersectRect(&at, &area, &shown)) window = {shown.x - at.x, shown.y - at.y, shown.w, shown.h};
         }
         return window;
+    }
+
+    // A frame drawn only where it changed still shows every item: their copies count as used,
+    // so that the cache keeps what is on screen and lets go of what is not.
+    void markOnScreen() {
+        for (size_t i = 0; i < items_.size(); ++i) {
+            const DrawItem& item = items_[i];
+            const Source src = sourceFor(item);
+            if (!src.image && !src.surface) continue;
+            if (!item.axisAligned) {
+                auto tex = textures_.find(src.id);
+                if (tex != textures_.end()) tex->second.used = frame_;
+                continue;
+            }
+            const SDL_Rect at = render::snappedRect(item);
+            if (at.w <= 0 || at.h <= 0) continue;
+            const SDL_Rect area = i < overlayFrom_ ? sceneRect_ : SDL_Rect{0, 0, target_->w, target_->h};
+            auto copy = prepared_.find(keyOf(src, at.w, at.h, windowFor(at, area), item.opacity));
+            if (copy != prepared_.end()) copy->second.used = frame_;
+        }
     }
 
     Source sourceFor(const DrawItem& item) {
@@ -487,10 +680,9 @@ private:
     void blit(const DrawItem& item, const Source& src) {
         SDL_Rect at = render::snappedRect(item);
         if (at.w <= 0 || at.h <= 0) return;
-        const SDL_Rect frame{0, 0, target_->w, target_->h};
         SDL_Rect shown;
-        if (!SDL_IntersectRect(&at, &frame, &shown)) return;
-        const SDL_Rect window = windowFor(at);
+        if (!SDL_IntersectRect(&at, &area_, &shown)) return;
+        const SDL_Rect window = windowFor(at, area_);
         SDL_Surface* copy = prepared(src, at.w, at.h, window, item.opacity);
         SDL_Rect to{at.x + window.x, at.y + window.y, window.w, window.h};
         if (!copy) return;
@@ -509,7 +701,7 @@ private:
         } else if (src.opaque) {
             copyOpaque(copy, target_, to.x, to.y);
         } else {
-            SDL_BlitSurface(copy, nullptr, target_, &to);
+            blendSurface(copy, target_, to.x, to.y);
         }
     }
 
@@ -522,10 +714,12 @@ private:
         const SDL_Rect inside{to.x + m.x, to.y + m.y, m.w, m.h};
         if (alpha == 255) fillRect(target_, inside, colour);
         else blendSolid(target_, inside, colour, alpha);
+        const SDL_Rect& clip = target_->clip_rect;
         for (const PlainMiddle::Run& run : middle.ring) {
             const int y = to.y + run.y;
-            if (y < 0 || y >= target_->h) continue;
-            const int from = std::max(0, to.x + run.x), end = std::min(target_->w, to.x + run.x + run.length);
+            if (y < clip.y || y >= clip.y + clip.h) continue;
+            const int from = std::max(clip.x, to.x + run.x);
+            const int end = std::min(clip.x + clip.w, to.x + run.x + run.length);
             if (from >= end) continue;
             const auto* src = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(copy->pixels) + run.y * copy->pitch) +
                               (from - to.x);
@@ -545,11 +739,10 @@ private:
     bool fillBackdrop(const DrawItem& item, const Source& src) {
         if (item.opacity != 255) return false;
         const SDL_Rect at = render::snappedRect(item);
-        const SDL_Rect frame{0, 0, target_->w, target_->h};
         SDL_Rect shown;
-        if (at.w <= 0 || at.h <= 0 || !SDL_IntersectRect(&at, &frame, &shown)) return false;
+        if (at.w <= 0 || at.h <= 0 || !SDL_IntersectRect(&at, &area_, &shown)) return false;
         // The same window of the copy as blit() asks for, so both share one cached copy.
-        SDL_Surface* copy = prepared(src, at.w, at.h, windowFor(at), item.opacity);
+        SDL_Surface* copy = prepared(src, at.w, at.h, windowFor(at, area_), item.opacity);
         if (!copy || copy->w != 1 || copy->h != 1) return false;
         const uint32_t pixel = *static_cast<const uint32_t*>(copy->pixels);
         if (!src.opaque && (pixel >> 24) != 255) return false;
@@ -557,12 +750,15 @@ private:
         return true;
     }
 
-    // Fills area with colour wherever no quad from items_[from] on paints opaquely: opaque
-    // upright images, and the plain opaque middles of see-through ones already prepared at
-    // the size they are drawn (a quad not prepared yet counts from the next frame on).
-    void fillUncovered(const SDL_Rect& shown, uint32_t colour, size_t from) {
+    // Fills area (within the clip) with colour wherever no quad of the scene from
+    // items_[from] on paints opaquely: opaque upright images, and the plain opaque middles of
+    // see-through ones already prepared at the size they are drawn (a quad not prepared yet
+    // counts from the next frame on).
+    void fillUncovered(const SDL_Rect& area, uint32_t colour, size_t from) {
+        SDL_Rect shown;
+        if (!SDL_IntersectRect(&area, &target_->clip_rect, &shown)) return;
         covers_.clear();
-        for (size_t i = from; i < items_.size(); ++i) {
+        for (size_t i = from; i < overlayFrom_; ++i) {
             const DrawItem& later = items_[i];
             if (!later.axisAligned || later.kind != DrawKind::Image || later.opacity != 255) continue;
             // An image not loaded yet is not decoded for this look ahead (the frame's own
@@ -603,7 +799,7 @@ private:
 
     // Where the opaque plain middle of item's prepared copy lands in the frame, if it has one.
     bool plainMiddleOf(const render::Image& image, const DrawItem& item, const SDL_Rect& at, SDL_Rect& out) const {
-        const SDL_Rect window = windowFor(at);
+        const SDL_Rect window = windowFor(at, sceneRect_);
         const Color3B t = item.color;
         const uint32_t rgba = static_cast<uint32_t>(t.r) << 24 | static_cast<uint32_t>(t.g) << 16 |
                               static_cast<uint32_t>(t.b) << 8 | item.opacity;
@@ -622,10 +818,14 @@ private:
         return true;
     }
 
-    SDL_Surface* prepared(const Source& src, int w, int h, const SDL_Rect& window, uint8_t opacity) {
+    static PreparedKey keyOf(const Source& src, int w, int h, const SDL_Rect& window, uint8_t opacity) {
         const uint32_t rgba = static_cast<uint32_t>(src.tint.r) << 24 | static_cast<uint32_t>(src.tint.g) << 16 |
                               static_cast<uint32_t>(src.tint.b) << 8 | opacity;
-        const PreparedKey key{src.id, w, h, window.x, window.y, window.w, window.h, rgba};
+        return {src.id, w, h, window.x, window.y, window.w, window.h, rgba};
+    }
+
+    SDL_Surface* prepared(const Source& src, int w, int h, const SDL_Rect& window, uint8_t opacity) {
+        const PreparedKey key = keyOf(src, w, h, window, opacity);
         auto found = prepared_.find(key);
         if (found != prepared_.end()) {
             found->second.used = frame_;
@@ -674,6 +874,7 @@ private:
                 log("RENDER: no software renderer: %s", SDL_GetError());
                 return;
             }
+            SDL_RenderSetClipRect(geometry_, &target_->clip_rect);
         }
         auto& tex = textures_[src.id];
         if (!tex.value) {
@@ -717,13 +918,16 @@ private:
         labels_.sweep(frame_, kKeepFrames, [](SDL_Surface* s) { SDL_FreeSurface(s); });
     }
 
+    // What is not on screen goes, the largest copies first: a pulsing button's many sizes
+    // come round again in a cycle that oldest-first would always have just thrown away, and
+    // this way the small buttons' sizes stay while the one large button is scaled anew.
     void trimPrepared() {
-        std::vector<std::pair<unsigned long long, PreparedKey>> byAge;
+        std::vector<std::pair<size_t, PreparedKey>> bySize;
         for (const auto& e : prepared_)
-            if (e.second.used < frame_) byAge.emplace_back(e.second.used, e.first);
-        std::sort(byAge.begin(), byAge.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& old : byAge) {
+            if (e.second.used < frame_) bySize.emplace_back(bytesOf(e.second.value), e.first);
+        std::sort(bySize.begin(), bySize.end(),
+                  [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& old : bySize) {
             if (preparedBytes_ <= budgetBytes_) break;
             auto it = prepared_.find(old.second);
             preparedBytes_ -= bytesOf(it->second.value);
@@ -738,6 +942,17 @@ private:
     std::vector<int> edges_;
     std::vector<std::pair<int, int>> spans_;
     SDL_Surface* target_ = nullptr;
+    bool ownsTarget_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Surface* windowSurface_ = nullptr;
+    int windowW_ = 0, windowH_ = 0;
+    bool surfaceWarned_ = false;
+    SDL_Rect askedSceneRect_{0, 0, 0, 0};
+    SDL_Rect sceneRect_{0, 0, 0, 0};
+    SDL_Rect area_{0, 0, 0, 0};  // what the items being drawn are laid out over
+    size_t overlayFrom_ = 0;     // items_ before it are the scene's
+    render::DrawnFrame drawn_;
+    std::vector<SDL_Rect> damage_;
     SDL_Renderer* geometry_ = nullptr;
     size_t preparedBytes_ = 0;
     size_t budgetBytes_ = kMinPreparedBudgetBytes;
@@ -755,6 +970,10 @@ private:
 
 std::unique_ptr<Renderer> Renderer::createSoftware(int w, int h) {
     return std::make_unique<SoftwareRenderer>(w, h);
+}
+
+std::unique_ptr<Renderer> render::createWindowSurfaceRenderer(SDL_Window* window) {
+    return std::make_unique<SoftwareRenderer>(window);
 }
 
 }  // namespace eng

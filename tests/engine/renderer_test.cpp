@@ -330,6 +330,98 @@ TEST_F(RendererTest, PlainBackdropShowsWhereAnOpaqueTileNoLongerIs) {
     }
 }
 
+// Per-pixel alpha over what lies below, each channel rounded: (s a + d (255 - a)) / 255. A row
+// of four clear, four opaque and four part-clear pixels goes through each way the blend
+// takes, four pixels at a time where it can.
+TEST_F(RendererTest, TranslucentPixelsBlendByTheirOwnAlpha) {
+    const uint32_t row[12] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FFFFFF,  // clear
+                              0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0,  // opaque
+                              0x01FF8000, 0x80FF8000, 0xC80080FF, 0xFE123456};
+    writeImage(assets_ / "alphas.png", 12, 1, [&](int x, int) { return row[x]; });
+    auto scene = eng::Scene::create();
+    addSprite(scene.get(), "white.png", {384, 512}, 1, {40, 100, 160})->setScale(768 / 8.0f, 1024 / 8.0f);
+    eng::Node overlay;  // in output pixels, so the row is drawn at its own size
+    auto* strip = overlay.addChild(eng::Sprite::create("alphas.png"));
+    strip->setPosition(106, 300.5f);  // pixels 100..111 of row 211
+    auto software = eng::Renderer::createSoftware(kW, kH);
+    software->drawWithOverlay(scene.get(), &overlay);
+    ASSERT_TRUE(software->savePng((dir_ / "alphas_out.png").string()));
+    auto p = loadPng(dir_ / "alphas_out.png");
+    ASSERT_TRUE(p);
+    const int under[3] = {40, 100, 160};
+    for (int x = 0; x < 12; ++x) {
+        SCOPED_TRACE(x);
+        const int a = static_cast<int>(row[x] >> 24);
+        const int s3[3] = {static_cast<int>(row[x] >> 16 & 0xFF), static_cast<int>(row[x] >> 8 & 0xFF),
+                           static_cast<int>(row[x] & 0xFF)};
+        Rgb want{};
+        int* out[3] = {&want.r, &want.g, &want.b};
+        for (int c = 0; c < 3; ++c) *out[c] = static_cast<int>(std::lround((s3[c] * a + under[c] * (255 - a)) / 255.0));
+        expectNear(pixelAt(p.get(), 100 + x, kH - 1 - 300), want, 0);
+    }
+}
+
+// A renderer that keeps its frame redraws only where the next frame differs. Whatever
+// changed, the picture must be the one a fresh renderer draws of the same scene.
+TEST_F(RendererTest, RedrawingOnlyWhatChangedGivesTheWholePicture) {
+    struct Board {
+        std::unique_ptr<eng::Scene> scene = eng::Scene::create();
+        eng::Sprite* tile = nullptr;
+        eng::Sprite* shade = nullptr;
+        eng::Sprite* disc = nullptr;
+        eng::Label* label = nullptr;
+        eng::Node overlay;
+        eng::Sprite* badge = nullptr;
+    };
+    auto build = [](Board& b) {
+        addSprite(b.scene.get(), "halves.png", {384, 512}, 1)->setScale(768 / 64.0f, 1024 / 8.0f);
+        b.tile = addSprite(b.scene.get(), "white.png", {200, 300}, 20, eng::colors::kYellow);
+        b.shade = addSprite(b.scene.get(), "white.png", {400, 600}, 20, eng::colors::kBlack, 128, 5);
+        b.disc = addSprite(b.scene.get(), "disc.png", {560, 800}, 4, eng::colors::kGreen, 255, 6);
+        b.label = b.scene->addChild(eng::Label::create("Score 1", kFont, 50), 7);
+        b.label->setPosition(384, 950);
+        b.badge = addSprite(&b.overlay, "white.png", {40, 40}, 3, {0, 0, 255});
+    };
+    struct Change {
+        const char* what;
+        std::function<void(Board&)> apply;
+    };
+    const Change changes[] = {
+        {"a tile moves under a see-through one", [](Board& b) { b.tile->setPosition(400, 560); }},
+        {"a tile turns", [](Board& b) { b.tile->setRotation(30); }},
+        {"a disc pulses", [](Board& b) { b.disc->setScale(3.4f); }},
+        {"a shade fades", [](Board& b) { b.shade->setOpacity(40); }},
+        {"a tile is recoloured", [](Board& b) { b.tile->setColor(eng::colors::kBlack); }},
+        {"a tile is hidden", [](Board& b) { b.tile->setVisible(false); }},
+        {"a text changes", [](Board& b) { b.label->setString("Score 12345"); }},
+        {"a node is added", [](Board& b) { addSprite(b.scene.get(), "disc.png", {100, 100}, 3, eng::colors::kRed, 255, 6); }},
+        {"the overlay moves", [](Board& b) { b.badge->setPosition(300, 450); }},
+        {"the overlay goes", [](Board& b) { b.badge->setVisible(false); }},
+        {"nothing", [](Board&) {}},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        Board kept, fresh;
+        build(kept);
+        build(fresh);
+        auto keeping = eng::Renderer::createSoftware(kW, kH);
+        keeping->setSceneRect(16, 32, 336, 448);
+        keeping->drawWithOverlay(kept.scene.get(), &kept.overlay);
+        c.apply(kept);
+        c.apply(fresh);
+        keeping->drawWithOverlay(kept.scene.get(), &kept.overlay);
+        auto whole = eng::Renderer::createSoftware(kW, kH);
+        whole->setSceneRect(16, 32, 336, 448);
+        whole->drawWithOverlay(fresh.scene.get(), &fresh.overlay);
+        ASSERT_TRUE(keeping->savePng((dir_ / "kept.png").string()));
+        ASSERT_TRUE(whole->savePng((dir_ / "whole.png").string()));
+        auto a = loadPng(dir_ / "kept.png");
+        auto b = loadPng(dir_ / "whole.png");
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(meanAbsDifference(a.get(), b.get()), 0.0);
+    }
+}
+
 TEST_F(RendererTest, TilesWithClearMarginsShowTheClearColourBetweenThem) {
     // A tile picture: a clear margin, a grey frame, a white middle. Two of them stacked with
     // no backdrop: the view's clear colour shows in the seam, in both back-ends, and where a
@@ -402,24 +494,68 @@ TEST_F(RendererTest, APictureShownLargerThanItsFileDrawsFromItsSharperCopy) {
     eng::FileUtils::instance().setSharperImageFolder("");
 }
 
-TEST_F(RendererTest, OverlayDrawsOverTheSceneInBothBackEnds) {
+// A window that keeps the game's shape: the scene in a rectangle with black bars around it,
+// and the window's overlay laid out in output pixels over both.
+TEST_F(RendererTest, SceneStaysInItsRectangleAndTheOverlayUsesOutputPixels) {
     auto scene = whiteScene();
     addSprite(scene.get(), "white.png", {384, 512}, 20, eng::colors::kRed, 255, 1000);
-    eng::Node overlay;  // a tree outside the scene, like the window's notices
-    addSprite(&overlay, "white.png", {384, 512}, 10, {0, 0, 255});
+    // A row entering at the top: half of it lies above the design area.
+    addSprite(scene.get(), "white.png", {384, 1024}, 10, eng::colors::kGreen);
+    // The rotated path clips as well: a diamond astride the left edge.
+    addSprite(scene.get(), "white.png", {0, 512}, 10, eng::colors::kGreen)->setRotation(45);
+    eng::Node overlay;
+    addSprite(&overlay, "white.png", {192, 256}, 2, {0, 0, 255});  // the output's centre
+    addSprite(&overlay, "white.png", {20, 20}, 2, {0, 0, 255});     // in the bottom bar
+    // 288 x 384 of a 384 x 512 output: each design point is 0.375 pixels.
+    const SDL_Rect rect{48, 64, 288, 384};
     SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
     std::vector<std::unique_ptr<eng::Renderer>> renderers;
     renderers.push_back(eng::Renderer::createSoftware(kW, kH));
     renderers.push_back(eng::render::createGeometryRenderer(SDL_CreateSoftwareRenderer(target), nullptr, true, kW, kH));
     for (auto& r : renderers) {
+        r->setSceneRect(rect.x, rect.y, rect.w, rect.h);
         r->drawWithOverlay(scene.get(), &overlay);
         ASSERT_TRUE(r->savePng((dir_ / "overlay.png").string()));
         auto p = loadPng(dir_ / "overlay.png");
-        expectNear(probe(p.get(), 384, 512), {0, 0, 255}, 0);
-        expectNear(probe(p.get(), 384 + 60, 512), {255, 0, 0}, 0);
+        struct Probe {
+            int x, y;
+            Rgb want;
+        };
+        const Probe probes[] = {
+            {192, 256, {0, 0, 255}},        // overlay over the scene
+            {192 + 20, 256, {255, 0, 0}},   // the scene's red square around it
+            {60, 100, {255, 255, 255}},     // the scene's backdrop
+            {20, 512 - 20, {0, 0, 255}},    // overlay in the bar
+            {20, 256, {0, 0, 0}},           // left bar
+            {370, 256, {0, 0, 0}},          // right bar
+            {192, 60, {0, 0, 0}},           // top bar, where the entering row would stick out
+            {192, 70, {0, 255, 0}},         // the row's part inside the rectangle
+            {44, 256, {0, 0, 0}},           // the diamond's half left of the rectangle
+            {52, 256, {0, 255, 0}},         // and its half inside
+            {192, 470, {0, 0, 0}},          // bottom bar
+        };
+        for (const Probe& q : probes) {
+            SCOPED_TRACE(std::to_string(q.x) + "," + std::to_string(q.y));
+            expectNear(pixelAt(p.get(), q.x, q.y), q.want, 0);
+        }
     }
     renderers.clear();
     SDL_FreeSurface(target);
+}
+
+// A scene rectangle that does not fit the output is ignored: the scene fills the output.
+TEST_F(RendererTest, SceneRectangleOutsideTheOutputMeansTheWholeOutput) {
+    auto scene = whiteScene();
+    auto software = eng::Renderer::createSoftware(kW, kH);
+    const SDL_Rect cases[] = {{0, 0, 0, 0}, {-1, 0, 100, 100}, {300, 0, 100, 100}, {0, 0, kW, kH + 1}};
+    for (const SDL_Rect& rect : cases) {
+        software->setSceneRect(rect.x, rect.y, rect.w, rect.h);
+        software->draw(scene.get());
+        ASSERT_TRUE(software->savePng((dir_ / "whole.png").string()));
+        auto p = loadPng(dir_ / "whole.png");
+        expectNear(pixelAt(p.get(), 0, 0), {255, 255, 255}, 0);
+        expectNear(pixelAt(p.get(), kW - 1, kH - 1), {255, 255, 255}, 0);
+    }
 }
 
 TEST_F(RendererTest, UnreadableImageShowsTheCheckerAndNoPictureFileIsAFailure) {

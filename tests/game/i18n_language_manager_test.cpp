@@ -4,6 +4,7 @@
 #include <rapidjson/document.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -216,6 +217,9 @@ TEST(LanguageFiles, EveryFileHoldsEveryKeyAsText) {
             if (std::string(key).find('\n') != std::string::npos) {
                 EXPECT_NE(value.find('\n'), std::string::npos);
             }
+            // The host's notices put their number where the one "#" stands.
+            const auto marks = [](const std::string& t) { return std::count(t.begin(), t.end(), '#'); };
+            EXPECT_EQ(marks(value), marks(key));
         }
     }
 }

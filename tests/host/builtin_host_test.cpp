@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/device.h"
+#include "engine/files.h"
 #include "engine/jni_glue.h"
 #include "host/admob_helper.h"
+#include "i18n/language_manager.h"
 #include "host_capture.h"
 #include "host_operations.h"
 
@@ -22,9 +25,15 @@ protected:
     void SetUp() override {
         AppActivityClassName = kClass.c_str();
         installBuiltinHost();
+        // The game has read its texts before any host call; the notices' lookups then log
+        // nothing of their own.
+        eng::FileUtils::instance().setAssetRoot(QUAVERLY_ASSET_DIR);
+        LanguageManager::getInstance();
+        capture.clear();
     }
     void TearDown() override {
         setHostNoticeSink(nullptr);
+        setHostExitDialogHandler(nullptr);
         AppActivityClassName = kClass.c_str();
     }
     static bool exceptionPending() { return builtinHostEnv()->ExceptionCheck() == JNI_TRUE; }
@@ -59,7 +68,10 @@ TEST_F(BuiltinHostTest, EveryOperationReachesItsHostMethod) {
         const std::vector<std::string> expectedLines =
             op.logLine ? std::vector<std::string>{op.logLine} : std::vector<std::string>{};
         EXPECT_EQ(capture.lines, expectedLines);
-        EXPECT_EQ(notices.size(), 1u);
+        // A phone shows nothing when the mode is recorded; the exit dialog has its handler.
+        const std::string method = op.method;
+        const bool seen = method != "getClassName" && method != "extiDialog";
+        EXPECT_EQ(notices.size(), seen ? 1u : 0u);
 
         EXPECT_EQ(builtinHostLocalRefs().created, 1u);
         EXPECT_EQ(builtinHostLocalRefs().live(), 0u);
@@ -174,17 +186,47 @@ TEST_F(BuiltinHostTest, TwoScoreSubmissionsLookUpAndReleaseEachTime) {
     EXPECT_EQ(builtinHostLocalRefs().deleted, 2u);
 }
 
-TEST_F(BuiltinHostTest, NoticesTellThePlayerWhatAPhoneWouldDo) {
-    std::vector<std::string> notices;
-    setHostNoticeSink([&](const std::string& n) { notices.push_back(n); });
-    AdmobHelper::showAdFullScreen();
-    AdmobHelper::Submit_Score(57);
-    AdmobHelper::set_level(3);
-    AdmobHelper::game2_link();
-    AdmobHelper::shareApp();
-    EXPECT_EQ(notices,
-              (std::vector<std::string>{"Host: full-screen advert", "Host: score 57 posted",
-                                        "Host: mode 3", "Host: game link 2", "Host: share sheet"}));
+TEST_F(BuiltinHostTest, NoticesTellThePlayerWhatAPhoneWouldDoInTheirLanguage) {
+    struct Case {
+        const char* language;
+        std::vector<std::string> notices;
+    };
+    const Case cases[] = {
+        {"en", {"Full-screen advert", "Score 57 posted", "Game link 2", "Share sheet"}},
+        {"ja", {"全画面広告", "スコア 57 を送信しました", "ゲームリンク 2", "共有"}},
+        {"hu", {"Teljes képernyős hirdetés", "57 pont elküldve", "Játéklink 2", "Megosztás"}},
+    };
+    eng::FileUtils::instance().setAssetRoot(QUAVERLY_ASSET_DIR);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        eng::Device::setLanguageOverride(c.language);
+        LanguageManager::resetForTests();
+        std::vector<std::string> notices;
+        setHostNoticeSink([&](const std::string& n) { notices.push_back(n); });
+        AdmobHelper::showAdFullScreen();
+        AdmobHelper::Submit_Score(57);
+        AdmobHelper::set_level(3);
+        AdmobHelper::game2_link();
+        AdmobHelper::shareApp();
+        AdmobHelper::exitDialog();
+        EXPECT_EQ(notices, c.notices);
+    }
+    eng::Device::setLanguageOverride("");
+    LanguageManager::resetForTests();
+}
+
+TEST_F(BuiltinHostTest, ExitDialogGoesToItsHandlerAndIsRecordedWithoutOne) {
+    int opened = 0;
+    setHostExitDialogHandler([&] { ++opened; });
+    AdmobHelper::exitDialog();
+    AdmobHelper::showAdFullScreen();  // other methods leave the handler alone
+    EXPECT_EQ(opened, 1);
+
+    setHostExitDialogHandler(nullptr);
+    AdmobHelper::exitDialog();
+    EXPECT_EQ(opened, 1);
+    ASSERT_EQ(builtinHostCalls().size(), 3u);
+    EXPECT_EQ(builtinHostCalls()[2].method, "extiDialog");
 }
 
 TEST_F(BuiltinHostTest, UnknownLackingNameIsLoggedAndIgnored) {

@@ -75,16 +75,11 @@ EM_JS(void, js_log, (const char* line), {
     console.info(UTF8ToString(line));
 });
 
-// What the page does with each host request's notice. A page has nothing to quit, so the
-// exit dialog request is only logged; every other request shows its notice.
-void showHostNotice(const std::string& text) {
-    const std::vector<HostCall>& calls = builtinHostCalls();
-    if (!calls.empty() && calls.back().method == "extiDialog") {
-        eng::log("WEB: the exit dialog was asked for; a page has nothing to quit");
-        return;
-    }
-    js_show_notice(text.c_str());
-}
+// The host's notices show on the page. A page has nothing to quit, so the exit dialog
+// request (which has a handler of its own, not a notice) is only logged.
+void showHostNotice(const std::string& text) { js_show_notice(text.c_str()); }
+
+void logExitRequest() { eng::log("WEB: the exit dialog was asked for; a page has nothing to quit"); }
 
 // Called after everything that may have flushed the store: hands a changed store file to
 // persistent storage at once, so a best score survives the tab closing right after it.
@@ -232,6 +227,7 @@ int main(int argc, char** argv) {
     page->renderer = eng::Renderer::createForWindow(page->window);
     if (!page->renderer) eng::log("WEB: the canvas cannot be drawn on; the game runs unseen");
     setHostNoticeSink(showHostNotice);
+    setHostExitDialogHandler(logExitRequest);
     updateFrameSize();
     page->clock.hold(secondsNow());
     persistIfFlushed();

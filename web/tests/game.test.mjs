@@ -126,8 +126,8 @@ describe('the page', () => {
 
       // The mode selection asks the host for a full-screen advert; the page shows it.
       const notices = await page.evaluate(() => window.quaverly.notices.map((n) => n.text));
-      assert.ok(notices.includes('Host: full-screen advert'), JSON.stringify(notices));
-      assert.ok(await page.locator('#notices .notice', { hasText: 'Host: full-screen advert' }).count() >= 1);
+      assert.ok(notices.includes('Full-screen advert'), JSON.stringify(notices));
+      assert.ok(await page.locator('#notices .notice', { hasText: 'Full-screen advert' }).count() >= 1);
       assert.deepEqual(problems, []);
     } finally {
       await context.close();

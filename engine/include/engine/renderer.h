@@ -1,8 +1,9 @@
 // Draws the running scene: every node through its ancestors' transforms, in drawing order
 // (children with z < 0, the node, children with z >= 0; z, then arrival), tinted by its
-// colour and blended by its own opacity (and by those of the button menus above it). Two back-ends draw the same picture: a software
-// one into an off-screen surface (headless, screenshots) and SDL's accelerated renderer for
-// a window (drawn on directly).
+// colour and blended by its own opacity (and by those of the button menus above it). Two
+// back-ends draw the same picture: a software one into an off-screen surface (headless,
+// screenshots) or a window's surface, and SDL's accelerated renderer, drawing straight
+// onto a window on a real GPU.
 #pragma once
 
 #include <cstddef>
@@ -30,10 +31,21 @@ public:
     /// Draws scene (or a black frame when null) at the view's frame size.
     virtual void draw(const Scene* scene) = 0;
     /// Draws scene, then overlay over it: a tree the runner keeps outside the scene (the
-    /// desktop window's host notices), in design points like the scene. overlay may be null.
+    /// desktop window's dialog and host notices), laid out in output pixels with the origin
+    /// at the bottom-left and y up, so the scene's stretch does not distort it. overlay may
+    /// be null.
     virtual void drawWithOverlay(const Scene* scene, const Node* overlay) = 0;
-    /// Writes the last drawn frame as a PNG. Returns false (and logs) when it cannot; a
-    /// window's renderer draws straight onto the window and keeps no frame, so it never can.
+    /// The rectangle of the output (pixels from its top-left corner) that the scene is
+    /// stretched over; the rest is painted black, the bars around a game that keeps its
+    /// shape. The whole output until set, and whenever the rectangle is empty or does not
+    /// lie inside the output.
+    virtual void setSceneRect(int x, int y, int w, int h) = 0;
+    /// The next draw paints and shows the whole output, not only where it differs from the
+    /// last frame (the window lost its picture).
+    virtual void invalidate() = 0;
+    /// Writes the last drawn frame as a PNG. Returns false (and logs) when it cannot; the
+    /// accelerated renderer draws straight onto its window and keeps no frame, so it never
+    /// can (the software one on a window's surface can).
     virtual bool savePng(const std::string& path) = 0;
     virtual int width() const = 0;
     virtual int height() const = 0;
@@ -43,6 +55,10 @@ public:
     static std::unique_ptr<Renderer> createSoftware(int w, int h);
     /// Accelerated renderer on a window (vsync).
     static std::unique_ptr<Renderer> createForWindow(SDL_Window* window);
+    /// The desktop window's renderer: the accelerated one on a real GPU; where the GL is a
+    /// software one (or there is none), the software back-end drawing into the window's
+    /// surface, shown after each frame. Logs which one it chose.
+    static std::unique_ptr<Renderer> createForDesktopWindow(SDL_Window* window);
 };
 
 }  // namespace eng

@@ -1,0 +1,423 @@
+// The window runner on a real X window (the test runs under its own Xvfb): what it shows and
+// when, where touches land, the exit dialog, the host's notices and the background. Time is
+// the test's own clock, and events are handed to the runner as SDL delivers them.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runner/bootstrap.h"
+#include "runner/options.h"
+#include "desktop/window.h"
+#include "engine/director.h"
+#include "engine/scene.h"
+#include "engine/sprite.h"
+#include "game/piano_classic.h"
+#include "host/admob_helper.h"
+#include "host/builtin_host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class WindowRunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(std::getenv("DISPLAY")) << "run under tests/window/with_xvfb";
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
+        dir_ = fs::temp_directory_path() / ("quaverly_window_" + std::to_string(getpid()));
+        fs::create_directories(dir_);
+        opts_.storePath = (dir_ / "settings.json").string();
+        opts_.seed = 7;
+        opts_.language = "en";
+    }
+
+    void TearDown() override {
+        runner_.reset();
+        stopGame();
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // The window as runWindow opens it for opts_, at w x h if given.
+    void open(int w = 0, int h = 0) {
+        int ow = 0, oh = 0;
+        openingSize(opts_.windowWidth, opts_.windowHeight, !opts_.quietHost, 0, 0, ow, oh);
+        window_ = SDL_CreateWindow("Quaverly", 0, 0, w ? w : ow, h ? h : oh, SDL_WINDOW_RESIZABLE);
+        ASSERT_TRUE(window_) << SDL_GetError();
+        Startup game = startGame(opts_, AudioOutput::Silent);
+        runner_ = std::make_unique<WindowRunner>(window_, game.app, opts_, [this] { return now_; });
+        ASSERT_TRUE(runner_->ready());
+        step(1);  // the first screen
+    }
+
+    void pump() {
+        SDL_PumpEvents();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) runner_->handle(e);
+    }
+
+    void step(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            now_ += 1.0 / 60;
+            pump();
+            runner_->update();
+        }
+    }
+
+    void resize(int w, int h) {
+        SDL_SetWindowSize(window_, w, h);
+        for (int i = 0; i < 200 && (runner_->layout().game.w == 0 || outputSize() != std::make_pair(w, h)); ++i) {
+            SDL_Delay(5);
+            pump();
+        }
+        pump();
+        ASSERT_EQ(outputSize(), std::make_pair(w, h));
+        SDL_Delay(50);  // let the server's configure events arrive too
+        pump();
+        step(1);
+    }
+
+    std::pair<int, int> outputSize() const {
+        int w = 0, h = 0;
+        SDL_GetWindowSizeInPixels(window_, &w, &h);
+        return {w, h};
+    }
+
+    void send(Uint32 type, SDL_Keycode key) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.windowID = SDL_GetWindowID(window_);
+        e.key.keysym.sym = key;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        runner_->handle(e);
+    }
+    void press(SDL_Keycode key) {
+        send(SDL_KEYDOWN, key);
+        send(SDL_KEYUP, key);
+    }
+
+    void click(int x, int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.windowID = SDL_GetWindowID(window_);
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        runner_->handle(e);
+        e.type = SDL_MOUSEBUTTONUP;
+        runner_->handle(e);
+    }
+
+    void windowEvent(Uint8 what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = SDL_GetWindowID(window_);
+        e.window.event = what;
+        runner_->handle(e);
+    }
+
+    // A design point (y up) of the game as window coordinates.
+    std::pair<int, int> windowPoint(float x, float y) const {
+        const PixelRect& g = runner_->layout().game;
+        return {g.x + static_cast<int>(std::lround(x * g.w / 768)),
+                g.y + static_cast<int>(std::lround((1024 - y) * g.h / 1024))};
+    }
+
+    static std::string screen() {
+        const eng::Scene* s = eng::Director::instance().getRunningScene();
+        return s ? s->screenName() : "";
+    }
+
+    static int callsTo(const std::string& method) {
+        const auto& calls = builtinHostCalls();
+        return static_cast<int>(std::count_if(calls.begin(), calls.end(),
+                                               [&](const HostCall& c) { return c.method == method; }));
+    }
+
+    // The window's pixels as they are now.
+    std::vector<uint32_t> pixels() const {
+        SDL_Surface* s = SDL_GetWindowSurface(window_);
+        std::vector<uint32_t> out;
+        if (!s) return out;
+        for (int y = 0; y < s->h; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+            out.insert(out.end(), row, row + s->w);
+        }
+        return out;
+    }
+
+    fs::path dir_;
+    Options opts_;
+    SDL_Window* window_ = nullptr;
+    std::unique_ptr<WindowRunner> runner_;
+    double now_ = 100;
+};
+
+// ---- drawing only what changed ---------------------------------------------------------
+
+TEST_F(WindowRunnerTest, AStillSceneIsNotDrawnAgainAndAChangeOrAnExposeIs) {
+    open();
+    auto scene = eng::Scene::create();
+    auto* tile = scene->addChild(eng::Sprite::create("White_tile.png"));
+    tile->setPosition(300, 400);
+    auto* hidden = scene->addChild(eng::Sprite::create("White_tile.png"));
+    hidden->setVisible(false);
+    eng::Director::instance().replaceScene(std::move(scene));
+    step(3);
+    const unsigned long long shown = runner_->presents();
+    step(120);
+    EXPECT_EQ(runner_->presents(), shown) << "two seconds of a still scene";
+
+    hidden->setPosition(500, 500);
+    step(5);
+    EXPECT_EQ(runner_->presents(), shown) << "a hidden node moved";
+
+    tile->setPosition(310, 400);
+    step(5);
+    EXPECT_EQ(runner_->presents(), shown + 1) << "a tile moved";
+
+    windowEvent(SDL_WINDOWEVENT_EXPOSED);
+    step(5);
+    EXPECT_EQ(runner_->presents(), shown + 2) << "the window lost its picture";
+}
+
+TEST_F(WindowRunnerTest, TheMainScreensPulseIsDrawnEveryFrame) {
+    open();
+    step(30);
+    const unsigned long long before = runner_->presents();
+    step(60);
+    EXPECT_GE(runner_->presents(), before + 55);
+}
+
+// ---- shape and touches ------------------------------------------------------------------
+
+TEST_F(WindowRunnerTest, TheGameKeepsItsShapeAndTouchesLandWhereItIsDrawn) {
+    open();
+    struct Case {
+        int w, h;
+    };
+    for (const Case& c : {Case{1280, 800}, Case{500, 1100}, Case{768, 1062}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        resize(c.w, c.h);
+        const WindowLayout& l = runner_->layout();
+        EXPECT_NEAR(static_cast<double>(l.game.w) / l.game.h, 0.75, 1.0 / l.game.h);
+        EXPECT_TRUE(l.game.w == c.w || l.game.h == c.h - l.band.h);
+        EXPECT_EQ(l.band.y + l.band.h, c.h);
+        EXPECT_LE(l.game.y + l.game.h, l.band.y);
+        const eng::Size frame = eng::Director::instance().getView()->getFrameSize();
+        EXPECT_EQ(frame.width, l.game.w);
+        EXPECT_EQ(frame.height, l.game.h);
+    }
+    resize(1280, 800);
+    ASSERT_EQ(screen(), "MainScreen");
+    step(70);  // the main screen takes keys and touches a second after it is shown
+    // Left of the game, level with the play button: the bar, where nothing is drawn.
+    const auto [playX, playY] = windowPoint(288, 548);
+    click(runner_->layout().game.x / 2, playY);
+    step(2);
+    EXPECT_EQ(screen(), "MainScreen");
+    click(playX, playY);
+    step(2);
+    EXPECT_EQ(screen(), "Main_LevelScreen");
+}
+
+// ---- the exit dialog --------------------------------------------------------------------
+
+TEST_F(WindowRunnerTest, BackOnTheMainScreenOpensTheDialogAndItsQuitEndsTheGame) {
+    open();
+    step(70);
+    press(SDLK_ESCAPE);
+    step(1);
+    ASSERT_TRUE(runner_->dialog().isOpen());
+    EXPECT_EQ(callsTo("extiDialog"), 1);
+    EXPECT_EQ(screen(), "MainScreen");
+
+    press(SDLK_ESCAPE);  // Stay; its release must not open the dialog again
+    step(2);
+    EXPECT_FALSE(runner_->dialog().isOpen());
+    EXPECT_EQ(callsTo("extiDialog"), 1);
+
+    press(SDLK_BACKSPACE);
+    step(1);
+    ASSERT_TRUE(runner_->dialog().isOpen());
+    press(SDLK_RETURN);  // Stay is focused
+    EXPECT_FALSE(runner_->finished());
+    EXPECT_FALSE(runner_->dialog().isOpen());
+
+    press(SDLK_ESCAPE);
+    step(1);
+    press(SDLK_LEFT);
+    EXPECT_FALSE(runner_->finished());
+    press(SDLK_RETURN);
+    EXPECT_TRUE(runner_->finished());
+}
+
+TEST_F(WindowRunnerTest, TheDialogTakesTheMouseAndKeepsItFromTheGame) {
+    open(1280, 800);
+    step(70);
+    press(SDLK_ESCAPE);
+    step(1);
+    ASSERT_TRUE(runner_->dialog().isOpen());
+    const int outputH = outputSize().second;
+    auto centre = [&](ExitDialog::Choice which) {
+        const eng::Rect r = runner_->dialog().buttonRect(which);
+        return std::make_pair(static_cast<int>(r.minX() + r.size.width / 2),
+                              outputH - static_cast<int>(r.minY() + r.size.height / 2));
+    };
+    // The play button lies under the dialog's shade: the game does not see the click.
+    const auto [playX, playY] = windowPoint(288, 548);
+    click(playX, playY);
+    step(2);
+    EXPECT_EQ(screen(), "MainScreen");
+    EXPECT_TRUE(runner_->dialog().isOpen());
+
+    const auto [stayX, stayY] = centre(ExitDialog::Choice::Stay);
+    click(stayX, stayY);
+    EXPECT_FALSE(runner_->dialog().isOpen());
+    EXPECT_FALSE(runner_->finished());
+
+    // The pointer over Quit focuses it, for Enter to take.
+    press(SDLK_ESCAPE);
+    step(1);
+    const auto [quitX, quitY] = centre(ExitDialog::Choice::Quit);
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.windowID = SDL_GetWindowID(window_);
+    move.motion.x = quitX;
+    move.motion.y = quitY;
+    runner_->handle(move);
+    EXPECT_EQ(runner_->dialog().focused(), ExitDialog::Choice::Quit);
+    press(SDLK_ESCAPE);  // Stay
+    step(1);
+
+    press(SDLK_ESCAPE);
+    step(1);
+    click(quitX, quitY);
+    EXPECT_TRUE(runner_->finished());
+}
+
+// ---- the host's notices -----------------------------------------------------------------
+
+// A picture of the Classic board before its first tap (nothing moves), then the same with
+// two notices: every pixel that changed lies outside every tile's box.
+TEST_F(WindowRunnerTest, NoticesAreDrawnOutsideTheTiles) {
+    open();
+    struct Case {
+        int w, h;
+    };
+    for (const Case& c : {Case{768, 1062}, Case{1280, 800}, Case{540, 1200}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        resize(c.w, c.h);
+        eng::Director::instance().replaceScene(Piano_Classic::createScene());
+        step(200);  // the notices of earlier cases are gone, and the board is still
+        const std::vector<uint32_t> before = pixels();
+        AdmobHelper::showAdFullScreen();
+        AdmobHelper::Submit_Score(57);
+        step(1);
+        const std::vector<uint32_t> after = pixels();
+        ASSERT_EQ(before.size(), after.size());
+        ASSERT_EQ(before.size(), static_cast<size_t>(c.w) * c.h);
+
+        // The tiles' boxes in window pixels.
+        std::vector<PixelRect> tiles;
+        const PixelRect& g = runner_->layout().game;
+        const eng::Scene* scene = eng::Director::instance().getRunningScene();
+        std::vector<const eng::Node*> todo{scene};
+        while (!todo.empty()) {
+            const eng::Node* n = todo.back();
+            todo.pop_back();
+            for (const eng::Node* child : n->getChildren()) todo.push_back(child);
+            if (n->getName().rfind("tile[", 0) != 0) continue;
+            const eng::Rect r = n->getParent()->nodeToWorldTransform().applyToRect(n->getBoundingBox());
+            const int left = g.x + static_cast<int>(std::floor(r.minX() * g.w / 768));
+            const int right = g.x + static_cast<int>(std::ceil(r.maxX() * g.w / 768));
+            const int top = g.y + static_cast<int>(std::floor((1024 - r.maxY()) * g.h / 1024));
+            const int bottom = g.y + static_cast<int>(std::ceil((1024 - r.minY()) * g.h / 1024));
+            tiles.push_back({left, top, right - left, bottom - top});
+        }
+        ASSERT_GE(tiles.size(), 16u);
+
+        int changed = 0, onTiles = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const size_t i = static_cast<size_t>(y) * c.w + x;
+                if (before[i] == after[i]) continue;
+                ++changed;
+                for (const PixelRect& t : tiles)
+                    if (t.contains(x, y)) ++onTiles;
+            }
+        EXPECT_GT(changed, 100) << "the notices were drawn";
+        EXPECT_EQ(onTiles, 0);
+    }
+}
+
+TEST_F(WindowRunnerTest, QuietHostShowsNoNoticesAndGivesTheGameTheWholeWindow) {
+    opts_.quietHost = true;
+    open(768, 1024);
+    const WindowLayout& l = runner_->layout();
+    EXPECT_EQ(l.band.h, 0);
+    EXPECT_EQ(l.game.w, 768);
+    EXPECT_EQ(l.game.h, 1024);
+    eng::Director::instance().replaceScene(Piano_Classic::createScene());
+    step(10);
+    const unsigned long long shown = runner_->presents();
+    AdmobHelper::showAdFullScreen();
+    step(10);
+    EXPECT_EQ(runner_->presents(), shown);
+}
+
+// ---- the background ---------------------------------------------------------------------
+
+// Back presses that reach a window in the background must build no screen: the frames are
+// stopped there, and each press used to build one more mode selection screen, each asking
+// for an advert.
+TEST_F(WindowRunnerTest, NothingRunsAndNoScreenIsBuiltInTheBackground) {
+    open();
+    eng::Director::instance().replaceScene(Piano_Classic::createScene());
+    step(70);
+    ASSERT_EQ(screen(), "Piano_Classic");
+    clearBuiltinHostCalls();
+
+    windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    EXPECT_TRUE(runner_->inBackground());
+    EXPECT_LT(runner_->idleSeconds(), 0) << "asleep until an event";
+    const unsigned long long frames = eng::Director::instance().frameCount();
+    for (int i = 0; i < 3; ++i) press(SDLK_ESCAPE);
+    const auto [x, y] = windowPoint(384, 300);
+    click(x, y);
+    step(30);
+    EXPECT_EQ(eng::Director::instance().frameCount(), frames);
+    windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    step(5);
+    EXPECT_EQ(screen(), "Piano_Classic");
+    EXPECT_EQ(callsTo("showFullAd"), 0);
+
+    // Back in front, the same key works.
+    press(SDLK_ESCAPE);
+    step(2);
+    EXPECT_EQ(screen(), "Main_LevelScreen");
+    EXPECT_EQ(callsTo("showFullAd"), 1);
+}
+
+TEST_F(WindowRunnerTest, NoticesWakeTheSleepingWindowOnlyToGo) {
+    open();
+    windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    AdmobHelper::showAdFullScreen();
+    EXPECT_NEAR(runner_->idleSeconds(), 2.0, 0.01);
+    now_ += 2.5;
+    EXPECT_EQ(runner_->idleSeconds(), 0);
+    runner_->update();
+    EXPECT_LT(runner_->idleSeconds(), 0);
+}
+
+}  // namespace
