@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int kMaxStepsPerFrame = 5;
 constexpr const char* kIcon = "icons/quaverly-256.png";
 
 bool displayAvailable() {
@@ -90,7 +89,7 @@ WindowRunner::WindowRunner(SDL_Window* window, eng::Application* app, const Opti
         setHostNoticeSink([this](const std::string& text) { notices_.add(text, clock_()); });
     setHostExitDialogHandler([this] { dialog_.open(); });
     relayout();
-    last_ = clock_();
+    frames_.restart(clock_());
 }
 
 WindowRunner::~WindowRunner() {
@@ -215,8 +214,7 @@ void WindowRunner::goForeground() {
     if (!background_) return;
     background_ = false;
     // Time spent away is not played back.
-    last_ = clock_();
-    pending_ = 0;
+    frames_.restart(clock_());
     if (app_) app_->onForeground();
 }
 
@@ -312,18 +310,10 @@ eng::Vec2 WindowRunner::outputPoint(float windowX, float windowY) const {
 void WindowRunner::update() {
     eng::Director& director = eng::Director::instance();
     const double now = clock_();
-    if (!background_) {
-        pending_ += now - last_;
-        const double step = director.getFrameInterval() > 0 ? director.getFrameInterval() : 1.0 / 60;
-        int steps = 0;
-        while (pending_ >= step && steps < kMaxStepsPerFrame) {
-            director.stepFrame();
-            pending_ -= step;
-            ++steps;
-        }
-        if (pending_ >= step) pending_ = 0;  // too far behind: skip, do not replay
-    }
-    last_ = now;
+    if (background_)
+        frames_.hold(now);
+    else
+        runDueFrames(frames_, now);
     if (notices_.expire(now)) overlayStale_ = true;
     if (!renderer_) return;
     const eng::Scene* scene = director.getRunningScene();
@@ -351,11 +341,7 @@ const eng::Node* WindowRunner::overlay() {
 double WindowRunner::idleSeconds() const {
     const double now = clock_();
     double wait = -1;
-    if (!background_) {
-        const eng::Director& director = eng::Director::instance();
-        const double step = director.getFrameInterval() > 0 ? director.getFrameInterval() : 1.0 / 60;
-        wait = std::max(0.0, step - pending_ - (now - last_));
-    }
+    if (!background_) wait = frames_.untilNextStep(now, directorFrameInterval());
     const double expiry = notices_.nextExpiry();
     if (expiry >= 0) {
         const double untilExpiry = std::max(0.0, expiry - now);

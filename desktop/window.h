@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "runner/frame_clock.h"
 #include "runner/options.h"
 #include "desktop/window_layout.h"
 #include "engine/application.h"
@@ -81,7 +82,7 @@ private:
     ExitDialog dialog_;
     std::unique_ptr<eng::Node> overlay_;
     bool overlayStale_ = true;
-    double last_ = 0, pending_ = 0;
+    FrameClock frames_{0};
     unsigned long long presents_ = 0;
     bool mustDraw_ = true;
     bool background_ = false;

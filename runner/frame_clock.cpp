@@ -14,10 +14,18 @@ int FrameClock::stepsDue(double now, double interval) {
     return steps;
 }
 
+double FrameClock::untilNextStep(double now, double interval) const {
+    const double left = interval - pending_ - (now - last_);
+    return left > 0 ? left : 0;
+}
+
+double directorFrameInterval() {
+    const double interval = eng::Director::instance().getFrameInterval();
+    return interval > 0 ? interval : 1.0 / 60;
+}
+
 int runDueFrames(FrameClock& clock, double now) {
-    eng::Director& director = eng::Director::instance();
-    const double interval = director.getFrameInterval() > 0 ? director.getFrameInterval() : 1.0 / 60;
-    const int steps = clock.stepsDue(now, interval);
-    for (int i = 0; i < steps; ++i) director.stepFrame();
+    const int steps = clock.stepsDue(now, directorFrameInterval());
+    for (int i = 0; i < steps; ++i) eng::Director::instance().stepFrame();
     return steps;
 }

@@ -13,6 +13,8 @@ public:
     /// The steps of interval seconds due by now since the last call, at most kMaxSteps.
     /// Whatever is left of a longer stall is dropped.
     int stepsDue(double now, double interval);
+    /// Seconds from now until the next step is due; 0 when one is due already.
+    double untilNextStep(double now, double interval) const;
     /// The time until now does not count (the game was in the background, or its clock is
     /// driven by hand).
     void hold(double now) { last_ = now; }
@@ -27,6 +29,8 @@ private:
     double pending_ = 0;
 };
 
-/// Runs the director's frames due by now, at its frame interval (a 60th of a second when it
-/// has none); returns how many ran.
+/// The director's frame interval, a 60th of a second when it has none.
+double directorFrameInterval();
+
+/// Runs the director's frames due by now, at its frame interval; returns how many ran.
 int runDueFrames(FrameClock& clock, double now);

@@ -49,4 +49,16 @@ TEST(FrameClockTest, HeldTimeDoesNotCountAndARestartDropsThePartDue) {
     EXPECT_EQ(back.stepsDue(100.25, kInterval), 1);
 }
 
+// The window sleeps this long when nothing else wakes it: too long and a frame is late, too
+// short and it spins.
+TEST(FrameClockTest, SaysHowLongUntilTheNextStep) {
+    FrameClock clock(0);
+    EXPECT_DOUBLE_EQ(clock.untilNextStep(0, kInterval), 0.25);
+    EXPECT_DOUBLE_EQ(clock.untilNextStep(0.125, kInterval), 0.125);  // not yet read
+    EXPECT_EQ(clock.stepsDue(0.375, kInterval), 1);                  // an eighth carried over
+    EXPECT_DOUBLE_EQ(clock.untilNextStep(0.375, kInterval), 0.125);
+    EXPECT_DOUBLE_EQ(clock.untilNextStep(0.5, kInterval), 0);  // due already
+    EXPECT_DOUBLE_EQ(clock.untilNextStep(9, kInterval), 0);    // long overdue: never negative
+}
+
 }  // namespace
