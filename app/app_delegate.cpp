@@ -30,8 +30,10 @@ struct StoredDefault {
     float value;
 };
 constexpr StoredDefault kBestDefaults[] = {
-    {keys::kClassicBest, true, 100.0f}, {keys::kArcadeBest, false, 0},
-    {keys::kTimeBest, false, 0},        {keys::kAlertBest, false, 0},
+    {keys::kClassicBest, true, 100.0f},
+    {keys::kArcadeBest, false, 0},
+    {keys::kTimeBest, false, 0},
+    {keys::kAlertBest, false, 0},
     {keys::kClassicPictureBest, true, 100.0f},
 };
 

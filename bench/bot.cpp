@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <functional>
 
-#include "runner/bootstrap.h"
-#include "runner/hands.h"
 #include "engine/director.h"
 #include "engine/input.h"
 #include "game/board.h"
+#include "runner/bootstrap.h"
+#include "runner/hands.h"
 
 namespace bench {
 namespace {
@@ -44,7 +44,8 @@ void shutDown() {
 
 bool waitForScreen(const std::string& name, int limit) {
     if (hands::waitForScreen(name, limit)) return true;
-    std::fprintf(stderr, "bench: %s did not come (still on %s)\n", name.c_str(), hands::screen().c_str());
+    std::fprintf(stderr, "bench: %s did not come (still on %s)\n", name.c_str(),
+                 hands::screen().c_str());
     return false;
 }
 

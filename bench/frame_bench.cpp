@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "bench/bot.h"
-#include "runner/hands.h"
 #include "bench/plain_floor.h"
 #include "bench/quad_recorder.h"
 #include "engine/director.h"
 #include "engine/renderer.h"
 #include "game/board.h"
 #include "render_scene.h"
+#include "runner/hands.h"
 
 namespace {
 
@@ -83,7 +83,9 @@ class FrameTimes {
 public:
     void start() { t0_ = std::chrono::steady_clock::now(); }
     void stop() {
-        ms_.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0_).count());
+        ms_.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0_)
+                .count());
     }
     void report(benchmark::State& state) {
         if (ms_.empty()) return;
@@ -126,8 +128,8 @@ void drawAlertFrames(benchmark::State& state, int width, int height) {
     times.report(state);
     const auto cache = renderer->cacheStats();
     // A cache that holds what the board draws makes no copies once warm, whatever the load.
-    state.counters["copies_per_frame"] = benchmark::Counter(static_cast<double>(cache.made - copiesBefore),
-                                                            benchmark::Counter::kAvgIterations);
+    state.counters["copies_per_frame"] = benchmark::Counter(
+        static_cast<double>(cache.made - copiesBefore), benchmark::Counter::kAvgIterations);
     state.counters["cache_mib"] = static_cast<double>(cache.bytes) / (1 << 20);
     state.counters["cache_budget_mib"] = static_cast<double>(cache.budget) / (1 << 20);
     renderer.reset();
@@ -147,7 +149,8 @@ void BM_DrawAlertFrameFloor(benchmark::State& state) {
         state.SkipWithError("the Alert board did not start");
         return;
     }
-    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* frame =
+        SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGB888);
     if (!frame) {
         state.SkipWithError("no frame surface");
         bench::shutDown();

@@ -35,14 +35,16 @@ SDL_Surface* renderText(const QuadSource& source) {
     std::istringstream text(source.text);
     int w = 1, h = 0;
     for (std::string line; std::getline(text, line);) {
-        SDL_Surface* s = TTF_RenderUTF8_Blended(font, line.empty() ? " " : line.c_str(), {255, 255, 255, 255});
+        SDL_Surface* s =
+            TTF_RenderUTF8_Blended(font, line.empty() ? " " : line.c_str(), {255, 255, 255, 255});
         if (!s) continue;
         w = std::max(w, s->w);
         h += s->h;
         lines.push_back(s);
     }
     TTF_CloseFont(font);
-    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, std::max(1, h), 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* out =
+        SDL_CreateRGBSurfaceWithFormat(0, w, std::max(1, h), 32, SDL_PIXELFORMAT_ARGB8888);
     int y = 0;
     for (SDL_Surface* s : lines) {
         if (out) {
@@ -63,7 +65,8 @@ bool readQuads(const std::string& path, QuadRecord& out) {
     rapidjson::IStreamWrapper stream(in);
     rapidjson::Document doc;
     doc.ParseStream(stream);
-    if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("frames") || !doc.HasMember("sources")) {
+    if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("frames") ||
+        !doc.HasMember("sources")) {
         std::fprintf(stderr, "floor: '%s' is not a record of quads\n", path.c_str());
         return false;
     }
@@ -83,8 +86,12 @@ bool readQuads(const std::string& path, QuadRecord& out) {
         std::vector<Quad> quads;
         for (const auto& q : frame.GetArray()) {
             auto at = [&q](unsigned i) { return q[i].GetInt(); };
-            quads.push_back({at(0), {at(1), at(2), at(3), at(4)}, static_cast<uint8_t>(at(5)),
-                             static_cast<uint8_t>(at(6)), static_cast<uint8_t>(at(7)), static_cast<uint8_t>(at(8))});
+            quads.push_back({at(0),
+                             {at(1), at(2), at(3), at(4)},
+                             static_cast<uint8_t>(at(5)),
+                             static_cast<uint8_t>(at(6)),
+                             static_cast<uint8_t>(at(7)),
+                             static_cast<uint8_t>(at(8))});
         }
         out.frames.push_back(std::move(quads));
     }
@@ -105,7 +112,8 @@ bool writeQuads(const std::string& path, const QuadRecord& record) {
         out.StartArray();
         for (const Quad& q : frame) {
             out.StartArray();
-            for (int v : {q.source, q.rect.x, q.rect.y, q.rect.w, q.rect.h, int{q.r}, int{q.g}, int{q.b}, int{q.a}})
+            for (int v : {q.source, q.rect.x, q.rect.y, q.rect.w, q.rect.h, int{q.r}, int{q.g},
+                          int{q.b}, int{q.a}})
                 out.Int(v);
             out.EndArray();
         }
@@ -157,7 +165,8 @@ void PlainFloor::prepare(const std::vector<QuadSource>& sources, const std::vect
             !SDL_IntersectRect(&q.rect, &whole, &shown))
             continue;
         const Key key = keyOf(q, shown);
-        if (!copies_.count(key)) copies_[key] = make(sources[static_cast<size_t>(q.source)], q, shown, target);
+        if (!copies_.count(key))
+            copies_[key] = make(sources[static_cast<size_t>(q.source)], q, shown, target);
     }
 }
 
@@ -167,7 +176,8 @@ void PlainFloor::draw(const std::vector<Quad>& quads, SDL_Surface* target) {
         SDL_Rect shown;
         if (!SDL_IntersectRect(&q.rect, &whole, &shown)) continue;
         auto found = copies_.find(keyOf(q, shown));
-        if (found != copies_.end() && found->second) SDL_BlitSurface(found->second, nullptr, target, &shown);
+        if (found != copies_.end() && found->second)
+            SDL_BlitSurface(found->second, nullptr, target, &shown);
     }
 }
 
@@ -183,7 +193,8 @@ SDL_Surface* PlainFloor::make(const QuadSource& source, const Quad& q, const SDL
                   static_cast<int>(static_cast<float>(shown.y - q.rect.y) * fy),
                   std::max(1, static_cast<int>(static_cast<float>(shown.w) * fx)),
                   std::max(1, static_cast<int>(static_cast<float>(shown.h) * fy))};
-    SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, shown.w, shown.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* scaled =
+        SDL_CreateRGBSurfaceWithFormat(0, shown.w, shown.h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (scaled) {
         SDL_SetSurfaceBlendMode(image, SDL_BLENDMODE_NONE);
         SDL_SetSurfaceColorMod(image, q.r, q.g, q.b);

@@ -38,7 +38,6 @@
 #endif
 
 #include "bench/bot.h"
-#include "runner/hands.h"
 #include "bench/quad_recorder.h"
 #include "engine/audio.h"
 #include "engine/director.h"
@@ -47,6 +46,7 @@
 #include "engine/scene.h"
 #include "game/board.h"
 #include "host/builtin_host.h"
+#include "runner/hands.h"
 
 namespace {
 
@@ -108,7 +108,8 @@ int runClassic() {
         if (b && b->tapped_count >= b->target_count) break;
     }
     PianoBoard* b = hands::board();
-    if (!b || b->tapped_count != 100) return fail("the game did not end with 100 black tiles tapped");
+    if (!b || b->tapped_count != 100)
+        return fail("the game did not end with 100 black tiles tapped");
     for (int i = 0; i < 600 && !b->popup_layer; ++i) hands::frames(1);
     if (!b->popup_layer) return fail("no result popup");
     const double cpu = cpuSeconds() - cpu0;
@@ -183,8 +184,8 @@ public:
     }
 
     // One minute: the mode selection, an Arcade game played until the minute's 40th second
-    // and then lost on purpose, its result popup, back to the main screen and in again; then idle frames
-    // on the mode selection to the minute's end.
+    // and then lost on purpose, its result popup, back to the main screen and in again; then idle
+    // frames on the mode selection to the minute's end.
     bool minute() {
         inMinute_ = 0;
         if (!bench::tap("deco_tile[3]") || !screenIs("Piano_Arcade")) return false;
@@ -237,7 +238,8 @@ public:
         if (!bench::launch(5)) return fail("no launch");
         if (draw_ && !renderer_) return fail("no renderer");
         frames(45);
-        if (!bench::tap("play_button") || !screenIs("Main_LevelScreen")) return fail("no mode selection");
+        if (!bench::tap("play_button") || !screenIs("Main_LevelScreen"))
+            return fail("no mode selection");
         frames(45);
         const int minutes = std::max(1, totalFrames / kMinute);
         last_ = minutes - 1;
@@ -290,8 +292,8 @@ public:
             median(costs_[1]), mean(costs_[0]), mean(costs_[1]), first.rssKiB, final.rssKiB,
             statusKiB("VmHWM:"), first.nodes, final.nodes, first.pending, final.pending,
             first.actions, final.actions, first.hostCalls, final.hostCalls,
-            joined(perMinute_).c_str(),
-            joined(rssPerMinute_).c_str(), joined(heapPerMinute_).c_str());
+            joined(perMinute_).c_str(), joined(rssPerMinute_).c_str(),
+            joined(heapPerMinute_).c_str());
         std::fflush(stdout);
 
         renderer_.reset();
@@ -357,7 +359,8 @@ int runAudio() {
 // The peer is handed what our renderer draws: every frame's upright quads in drawing order,
 // each source once. The same seed and player as BM_DrawAlertFrame.
 int runAlertQuads(const char* path, int frameCount) {
-    if (!bench::startBoard(7, "deco_tile[7]", "Piano_Alert")) return fail("the Alert board did not start");
+    if (!bench::startBoard(7, "deco_tile[7]", "Piano_Alert"))
+        return fail("the Alert board did not start");
     bench::QuadRecorder recorder;
     bench::QuadRecord record;
     record.width = 768;
@@ -368,7 +371,8 @@ int runAlertQuads(const char* path, int frameCount) {
         director().stepFrame();
         if (f < 60) continue;  // the same warm-up as the drawn cases
         items.clear();
-        eng::render::collectDrawItems(director().getRunningScene(), record.width, record.height, items);
+        eng::render::collectDrawItems(director().getRunningScene(), record.width, record.height,
+                                      items);
         record.frames.push_back(recorder.frame(items));
     }
     record.sources = recorder.sources();
@@ -389,14 +393,18 @@ int main(int argc, char** argv) {
     if (mode == "classic") return runClassic();
     if (mode == "first-frame") return runFirstFrame();
     if (mode == "audio") return runAudio();
-    if (mode == "alert-quads" && argc > 2) return runAlertQuads(argv[2], argc > 3 ? std::atoi(argv[3]) : 600);
+    if (mode == "alert-quads" && argc > 2)
+        return runAlertQuads(argv[2], argc > 3 ? std::atoi(argv[3]) : 600);
     if (mode == "hour") {
         int frames = 216000;
         bool draw = true, pause = false;
         for (int i = 2; i < argc; ++i) {
-            if (std::strcmp(argv[i], "--no-draw") == 0) draw = false;
-            else if (std::strcmp(argv[i], "--pause-before-last") == 0) pause = true;
-            else frames = std::atoi(argv[i]);
+            if (std::strcmp(argv[i], "--no-draw") == 0)
+                draw = false;
+            else if (std::strcmp(argv[i], "--pause-before-last") == 0)
+                pause = true;
+            else
+                frames = std::atoi(argv[i]);
         }
         return HourRun(draw, pause).run(frames);
     }

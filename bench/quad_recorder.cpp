@@ -12,8 +12,8 @@ std::vector<Quad> QuadRecorder::frame(const std::vector<eng::render::DrawItem>& 
             ++skipped_;
             continue;
         }
-        quads.push_back({sourceOf(item), eng::render::snappedRect(item), item.color.r, item.color.g, item.color.b,
-                         item.opacity});
+        quads.push_back({sourceOf(item), eng::render::snappedRect(item), item.color.r, item.color.g,
+                         item.color.b, item.opacity});
     }
     return quads;
 }
@@ -27,7 +27,8 @@ int QuadRecorder::sourceOf(const eng::render::DrawItem& item) {
     } else {
         s.file = eng::FileUtils::instance().fullPathFor(*item.file);
     }
-    auto [at, added] = index_.emplace(std::make_tuple(s.file, s.text, s.font, s.px), static_cast<int>(sources_.size()));
+    auto [at, added] = index_.emplace(std::make_tuple(s.file, s.text, s.font, s.px),
+                                      static_cast<int>(sources_.size()));
     if (added) sources_.push_back(s);
     return at->second;
 }

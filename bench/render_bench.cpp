@@ -14,7 +14,6 @@
 #include "engine/scene.h"
 #include "engine/sprite.h"
 
-
 namespace {
 
 struct Board {
@@ -48,7 +47,8 @@ Board makeBoard() {
     }
     const char* texts[] = {"0", "Start", "Don't let any black \n tile left untapped", "Best 12"};
     for (int i = 0; i < 4; ++i) {
-        auto* label = layer->addChild(eng::Label::create(texts[i], "fonts/Marker Felt.ttf", 40), 10);
+        auto* label =
+            layer->addChild(eng::Label::create(texts[i], "fonts/Marker Felt.ttf", 40), 10);
         label->setPosition(384, 950 - 50.0f * i);
     }
     layer->setScaleY(0.85f);
@@ -59,7 +59,8 @@ Board makeBoard() {
 void place(Board& b, int frame) {
     const float offset = static_cast<float>(frame % 22) * 330 / 22.2f;
     for (int k = 0; k < 28; ++k)
-        b.tiles[static_cast<size_t>(k)]->setPosition(96 + 192.0f * (k % 4), 290 + 330.0f * (k / 4) - offset);
+        b.tiles[static_cast<size_t>(k)]->setPosition(96 + 192.0f * (k % 4),
+                                                     290 + 330.0f * (k / 4) - offset);
 }
 
 void BM_DrawArcadeBoard(benchmark::State& state) {

@@ -26,8 +26,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "floor: %s\n", SDL_GetError());
         return 1;
     }
-    SDL_Window* window = SDL_CreateWindow("Quaverly floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          record.width, record.height, 0);
+    SDL_Window* window = SDL_CreateWindow("Quaverly floor", SDL_WINDOWPOS_CENTERED,
+                                          SDL_WINDOWPOS_CENTERED, record.width, record.height, 0);
     SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
     if (!surface) {
         std::fprintf(stderr, "floor: no window: %s\n", SDL_GetError());
@@ -49,9 +49,12 @@ int main(int argc, char** argv) {
         SDL_UpdateWindowSurface(window);
         next += hz / 60;
         const Uint64 now = SDL_GetPerformanceCounter();
-        if (now < next) SDL_Delay(static_cast<Uint32>((next - now) * 1000 / hz));
-        else next = now;  // behind: do not try to catch up
-        if (seconds > 0 && static_cast<double>(now - start) / static_cast<double>(hz) >= seconds) running = false;
+        if (now < next)
+            SDL_Delay(static_cast<Uint32>((next - now) * 1000 / hz));
+        else
+            next = now;  // behind: do not try to catch up
+        if (seconds > 0 && static_cast<double>(now - start) / static_cast<double>(hz) >= seconds)
+            running = false;
     }
     SDL_DestroyWindow(window);
     TTF_Quit();

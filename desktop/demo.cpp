@@ -11,18 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "runner/bootstrap.h"
-#include "runner/hands.h"
 #include "engine/director.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/renderer.h"
 #include "engine/scene.h"
+#include "runner/bootstrap.h"
+#include "runner/hands.h"
 
 namespace {
 
-constexpr int kSettleFrames = 45;     // lets grow-in and slide actions finish before a picture
-constexpr int kScreenTimeout = 240;   // frames to wait for a screen before giving up
+constexpr int kSettleFrames = 45;    // lets grow-in and slide actions finish before a picture
+constexpr int kScreenTimeout = 240;  // frames to wait for a screen before giving up
 constexpr int kTapsBeforeLosing = 12;
 constexpr int kPicturesFlyIn = 200;  // the four pictures fly in one after another
 
@@ -30,7 +30,8 @@ eng::Director& director() { return eng::Director::instance(); }
 
 class Bot {
 public:
-    Bot(std::string dir, int w, int h) : dir_(std::move(dir)), renderer_(eng::Renderer::createSoftware(w, h)) {}
+    Bot(std::string dir, int w, int h)
+        : dir_(std::move(dir)), renderer_(eng::Renderer::createSoftware(w, h)) {}
 
     void frames(int n) { hands::frames(n); }
 
@@ -42,7 +43,9 @@ public:
 
     bool waitForScreen(const std::string& name) {
         bool ok = hands::waitForScreen(name, kScreenTimeout);
-        if (!ok) std::fprintf(stderr, "demo: %s did not appear (still on %s)\n", name.c_str(), screen().c_str());
+        if (!ok)
+            std::fprintf(stderr, "demo: %s did not appear (still on %s)\n", name.c_str(),
+                         screen().c_str());
         return ok;
     }
 
@@ -75,8 +78,10 @@ public:
         std::snprintf(file, sizeof file, "%02d_%s.png", count_, name.c_str());
         renderer_->draw(director().getRunningScene());
         const std::string path = dir_ + "/" + file;
-        if (renderer_->savePng(path)) written_.push_back(path);
-        else failed_ = true;
+        if (renderer_->savePng(path))
+            written_.push_back(path);
+        else
+            failed_ = true;
     }
 
     // One game of the mode screen now running: tap black tiles, take a picture on the way,
@@ -210,7 +215,8 @@ int runDemo(const Options& opts) {
                     bot.frames(kSettleFrames);
                 }
             } else {
-                std::fprintf(stderr, "demo: Alert is unlocked in this store; no rate prompt to show\n");
+                std::fprintf(stderr,
+                             "demo: Alert is unlocked in this store; no rate prompt to show\n");
             }
             if (openPictures(bot)) {
                 bot.picture("pictures");

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
+#include "engine/file_io.h"
 #include "runner/automation_command.h"
 #include "runner/automation_session.h"
-#include "engine/file_io.h"
 
 namespace {
 
@@ -42,8 +42,10 @@ std::FILE* openScript(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st {};
     const char* why = nullptr;
-    if (fd < 0) why = std::strerror(errno);
-    else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) why = "not a regular file";
+    if (fd < 0)
+        why = std::strerror(errno);
+    else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        why = "not a regular file";
     std::FILE* in = why ? nullptr : ::fdopen(fd, "rb");
     if (!in && !why) why = std::strerror(errno);
     if (why) {

@@ -7,8 +7,8 @@
 
 #include "desktop/demo.h"
 #include "desktop/headless.h"
-#include "runner/options.h"
 #include "desktop/window.h"
+#include "runner/options.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <string>
 
-#include "runner/bootstrap.h"
 #include "desktop/demo.h"
 #include "engine/device.h"
 #include "engine/director.h"
@@ -21,6 +20,7 @@
 #include "engine/log.h"
 #include "engine/scene.h"
 #include "host/builtin_host.h"
+#include "runner/bootstrap.h"
 
 namespace {
 
@@ -58,8 +58,8 @@ bool isBackKey(SDL_Keycode code) {
 
 // A rectangle of window pixels (y down) as the overlays' output pixels (y up).
 eng::Rect upward(const PixelRect& r, int outputH) {
-    return {static_cast<float>(r.x), static_cast<float>(outputH - r.y - r.h), static_cast<float>(r.w),
-            static_cast<float>(r.h)};
+    return {static_cast<float>(r.x), static_cast<float>(outputH - r.y - r.h),
+            static_cast<float>(r.w), static_cast<float>(r.h)};
 }
 
 void setIcon(SDL_Window* window) {
@@ -136,19 +136,24 @@ void WindowRunner::handle(const SDL_Event& e) {
             }
             if (!touching_) {
                 byFinger_ = false;
-                pointer(eng::TouchPhase::Down, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                pointer(eng::TouchPhase::Down, static_cast<float>(e.button.x),
+                        static_cast<float>(e.button.y));
             }
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID || background_) break;
             if (!touching_ && dialog_.isOpen())
-                dialog_.pointerMove(dialogPoint(outputPoint(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y))));
+                dialog_.pointerMove(dialogPoint(
+                    outputPoint(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y))));
             else if (touching_ && !byFinger_)
-                pointer(eng::TouchPhase::Move, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+                pointer(eng::TouchPhase::Move, static_cast<float>(e.motion.x),
+                        static_cast<float>(e.motion.y));
             break;
         case SDL_MOUSEBUTTONUP:
-            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && touching_ && !byFinger_)
-                pointer(eng::TouchPhase::Up, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT &&
+                touching_ && !byFinger_)
+                pointer(eng::TouchPhase::Up, static_cast<float>(e.button.x),
+                        static_cast<float>(e.button.y));
             break;
         // One touch at a time, as the game's listeners expect: later fingers are ignored.
         // Fingers come in parts of the window's size.
@@ -158,7 +163,8 @@ void WindowRunner::handle(const SDL_Event& e) {
             SDL_GetWindowSize(window_, &w, &h);
             byFinger_ = true;
             finger_ = e.tfinger.fingerId;
-            pointer(eng::TouchPhase::Down, e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h));
+            pointer(eng::TouchPhase::Down, e.tfinger.x * static_cast<float>(w),
+                    e.tfinger.y * static_cast<float>(h));
             break;
         }
         case SDL_FINGERMOTION:
@@ -236,7 +242,8 @@ void WindowRunner::key(const SDL_KeyboardEvent& k) {
         return;
     }
     if (isBackKey(code))
-        eng::Director::instance().dispatcher().dispatchKey(eng::KeyCode::Back, k.type == SDL_KEYDOWN);
+        eng::Director::instance().dispatcher().dispatchKey(eng::KeyCode::Back,
+                                                           k.type == SDL_KEYDOWN);
 }
 
 void WindowRunner::dialogKey(SDL_Keycode code) {
@@ -283,12 +290,16 @@ void WindowRunner::pointer(eng::TouchPhase phase, float x, float y) {
     if (phase == eng::TouchPhase::Up) touching_ = false;
     if (dialogPointer_) {
         const eng::Vec2 up = dialogPoint(out);
-        if (phase == eng::TouchPhase::Down) dialog_.pointerDown(up);
-        else if (phase == eng::TouchPhase::Move) dialog_.pointerMove(up);
-        else choose(dialog_.pointerUp(up));
+        if (phase == eng::TouchPhase::Down)
+            dialog_.pointerDown(up);
+        else if (phase == eng::TouchPhase::Move)
+            dialog_.pointerMove(up);
+        else
+            choose(dialog_.pointerUp(up));
         return;
     }
-    const eng::Vec2 view{out.x - static_cast<float>(layout_.game.x), out.y - static_cast<float>(layout_.game.y)};
+    const eng::Vec2 view{out.x - static_cast<float>(layout_.game.x),
+                         out.y - static_cast<float>(layout_.game.y)};
     eng::Director::instance().dispatcher().dispatchTouch(phase, view);
 }
 
@@ -319,7 +330,8 @@ void WindowRunner::update() {
     const eng::Scene* scene = director.getRunningScene();
     const eng::Node* over = overlay();
     const PixelRect& game = layout_.game;
-    const bool changed = watch_.changed(scene, over, game.x, game.y, game.w, game.h, outputW_, outputH_);
+    const bool changed =
+        watch_.changed(scene, over, game.x, game.y, game.w, game.h, outputW_, outputH_);
     if (!changed && !mustDraw_) return;
     if (mustDraw_) renderer_->invalidate();
     renderer_->drawWithOverlay(scene, over);
@@ -364,8 +376,9 @@ int runWindow(const Options& opts) {
     // A little room for the window's frame and title, which the usable bounds still hold.
     openingSize(opts.windowWidth, opts.windowHeight, !opts.quietHost, usable.w,
                 usable.h > 0 ? usable.h * 19 / 20 : 0, w, h);
-    SDL_Window* window = SDL_CreateWindow("Quaverly", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Window* window =
+        SDL_CreateWindow("Quaverly", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
         std::fprintf(stderr, "quaverly: cannot open a window: %s\n", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -382,8 +395,9 @@ int runWindow(const Options& opts) {
             if (runner.finished()) break;
             const double idle = runner.idleSeconds();
             SDL_Event e;
-            const bool got = idle < 0 ? SDL_WaitEvent(&e) == 1
-                                      : SDL_WaitEventTimeout(&e, static_cast<int>(std::ceil(idle * 1000))) == 1;
+            const bool got =
+                idle < 0 ? SDL_WaitEvent(&e) == 1
+                         : SDL_WaitEventTimeout(&e, static_cast<int>(std::ceil(idle * 1000))) == 1;
             if (!got) continue;
             runner.handle(e);
             while (!runner.finished() && SDL_PollEvent(&e)) runner.handle(e);

@@ -11,8 +11,6 @@
 #include <memory>
 #include <vector>
 
-#include "runner/frame_clock.h"
-#include "runner/options.h"
 #include "desktop/window_layout.h"
 #include "engine/application.h"
 #include "engine/frame_watch.h"
@@ -21,6 +19,8 @@
 #include "engine/renderer.h"
 #include "host/exit_dialog.h"
 #include "host/notice_board.h"
+#include "runner/frame_clock.h"
+#include "runner/options.h"
 
 /// Plays until the player quits. Without a display it plays the demo into ./quaverly-demo
 /// instead. Returns the process exit code.

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <variant>
 
-#include "runner/automation_command.h"
 #include "fuzz/expand.h"
+#include "runner/automation_command.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string line = fuzz::expand(data, size);

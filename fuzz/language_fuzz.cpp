@@ -1,7 +1,7 @@
 // Any bytes as the language file (expanded, see expand.h): the reader must build a table
 // (empty when the text is not a JSON object) and every lookup must give a text, the key
-// itself when the table has no string for it. The last bytes of the input double as one more key, so lookups of
-// odd keys (line feeds, NULs, invalid UTF-8) are tried as well as the game's own.
+// itself when the table has no string for it. The last bytes of the input double as one more key,
+// so lookups of odd keys (line feeds, NULs, invalid UTF-8) are tried as well as the game's own.
 #include <unistd.h>
 
 #include <cstdint>
@@ -17,7 +17,6 @@
 #include "i18n/language_manager.h"
 
 namespace {
-
 
 std::string& assetDir() {
     static std::string dir;

@@ -22,6 +22,5 @@ void Piano_Alert::addUnderlay() {
 
 void Piano_Alert::beforeBlack(int first, unsigned column) {
     // Only the leftmost tile is ever a decoy, and never in a row whose black tile it is.
-    if (column != 0 && eng::arc4random() % 2 == 0)
-        tile[first]->setColor(eng::colors::kRed);
+    if (column != 0 && eng::arc4random() % 2 == 0) tile[first]->setColor(eng::colors::kRed);
 }

@@ -130,7 +130,8 @@ void invoke(jmethodID id, long long value) {
     HostCall call{m->name, m->signature, {}};
     if (m->arg != Arg::None) call.args.push_back(static_cast<double>(value));
     // A long session keeps only its recent calls, so the record cannot grow for ever.
-    if (s.calls.size() >= 2 * kKeptCalls) s.calls.erase(s.calls.begin(), s.calls.end() - kKeptCalls);
+    if (s.calls.size() >= 2 * kKeptCalls)
+        s.calls.erase(s.calls.begin(), s.calls.end() - kKeptCalls);
     s.calls.push_back(std::move(call));
     if (m->notice && s.noticeSink) s.noticeSink(noticeFor(*m, value));
     if (!m->notice && s.exitDialog && std::strcmp(m->name, "extiDialog") == 0) s.exitDialog();

@@ -27,16 +27,19 @@ const eng::Color3B kStayColour{36, 138, 70};
 const eng::Color3B kRingColour{255, 200, 0};
 
 eng::Color3B darker(eng::Color3B c) {
-    return {static_cast<uint8_t>(c.r * 3 / 4), static_cast<uint8_t>(c.g * 3 / 4), static_cast<uint8_t>(c.b * 3 / 4)};
+    return {static_cast<uint8_t>(c.r * 3 / 4), static_cast<uint8_t>(c.g * 3 / 4),
+            static_cast<uint8_t>(c.b * 3 / 4)};
 }
 
 bool inside(const eng::Rect& r, eng::Vec2 p) { return r.size.width > 0 && r.containsPoint(p); }
 
 // An image stretched over r and tinted: the plain tile makes a plain rectangle.
-void addBox(eng::Node* parent, const eng::Rect& r, eng::Color3B colour, const char* image = kPlain) {
+void addBox(eng::Node* parent, const eng::Rect& r, eng::Color3B colour,
+            const char* image = kPlain) {
     auto* box = parent->addChild(eng::Sprite::create(image));
     const eng::Size size = box->getContentSize();
-    if (size.width > 0 && size.height > 0) box->setScale(r.size.width / size.width, r.size.height / size.height);
+    if (size.width > 0 && size.height > 0)
+        box->setScale(r.size.width / size.width, r.size.height / size.height);
     box->setPosition(r.minX() + r.size.width / 2, r.minY() + r.size.height / 2);
     box->setColor(colour);
 }
@@ -131,7 +134,8 @@ void ExitDialog::place(const eng::Rect& game, bool rightToLeft) {
     rightToLeft_ = rightToLeft;
     const float w = game_.size.width;
     const float cx = game_.minX() + w / 2, cy = game_.minY() + game_.size.height / 2;
-    panel_ = {cx - kPanelWidth * w / 2, cy - kPanelHeight * w / 2, kPanelWidth * w, kPanelHeight * w};
+    panel_ = {cx - kPanelWidth * w / 2, cy - kPanelHeight * w / 2, kPanelWidth * w,
+              kPanelHeight * w};
     const float bw = kButtonWidth * w, bh = kButtonHeight * w, gap = kButtonGap * w;
     const float by = panel_.minY() + panel_.size.height * 0.3f - bh / 2;
     const eng::Rect left(cx - gap / 2 - bw, by, bw, bh), right(cx + gap / 2, by, bw, bh);
@@ -161,7 +165,9 @@ void ExitDialog::addTo(eng::Node& root) {
         const eng::Rect& r = b.rect;
         if (b.choice == focus_) {
             const float ring = kRing * w;
-            addBox(&root, {r.minX() - ring, r.minY() - ring, r.size.width + 2 * ring, r.size.height + 2 * ring},
+            addBox(&root,
+                   {r.minX() - ring, r.minY() - ring, r.size.width + 2 * ring,
+                    r.size.height + 2 * ring},
                    kRingColour);
         }
         eng::Color3B colour = b.colour;

@@ -93,9 +93,8 @@ bool Main_LevelScreen::init() {
 
     for (int b = 0; b < kButtonCount; ++b) {
         const ButtonDef& def = kButtons[b];
-        auto label = eng::Label::create(LanguageManager::getString(def.captionKey),
-                                        kGameFont, 60, eng::TextHAlign::Center,
-                                        eng::TextVAlign::Top);
+        auto label = eng::Label::create(LanguageManager::getString(def.captionKey), kGameFont, 60,
+                                        eng::TextHAlign::Center, eng::TextVAlign::Top);
         label->setName(def.captionName);
         label->setPosition(b % 2 == 0 ? kLeftCaptionX : kRightCaptionX, kRowY[b / 2]);
         label->setColor(def.captionColor);
@@ -157,11 +156,21 @@ void Main_LevelScreen::startMode(int button) {
     eng::setInputEnabled(false);
     std::unique_ptr<eng::Scene> next;
     switch (button) {
-        case kClassic: next = nav::gameScreen(ModeId::Classic); break;
-        case kArcade: next = nav::gameScreen(ModeId::Arcade); break;
-        case kTime: next = nav::gameScreen(ModeId::Time); break;
-        case kAlert: next = nav::gameScreen(ModeId::Alert); break;
-        default: next = Piano_BG_level_screen::createScene(); break;
+        case kClassic:
+            next = nav::gameScreen(ModeId::Classic);
+            break;
+        case kArcade:
+            next = nav::gameScreen(ModeId::Arcade);
+            break;
+        case kTime:
+            next = nav::gameScreen(ModeId::Time);
+            break;
+        case kAlert:
+            next = nav::gameScreen(ModeId::Alert);
+            break;
+        default:
+            next = Piano_BG_level_screen::createScene();
+            break;
     }
     nav::goTo(std::move(next));
 }

@@ -76,7 +76,8 @@ bool MainScreen::init() {
     menus::layTiles(*this, deco_tile, rows, eng::colors::kWhite);
     for (int k = 1; k <= 12; ++k) deco_tile[k]->setColor(menus::checkerColor(k));
 
-    share_button = addButton(*this, "Main_screen_share.png", "share_button", {90.48168f, 439.11972f});
+    share_button =
+        addButton(*this, "Main_screen_share.png", "share_button", {90.48168f, 439.11972f});
     share_button->runAction(buttonPulse());
 
     more_button = addButton(*this, "Main_screen_more.png", "more_button", {490, 174});

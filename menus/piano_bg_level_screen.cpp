@@ -67,17 +67,16 @@ bool Piano_BG_level_screen::init() {
     const double factor = classic ? 0.4 : 0.8;
     const float pictureScale = static_cast<float>(static_cast<double>(wf) * factor);
     for (int n = 1; n <= 4; ++n) {
-        const std::string image =
-            (classic ? "Piano_bg_" : "Game_") + std::to_string(n) + ".png";
+        const std::string image = (classic ? "Piano_bg_" : "Game_") + std::to_string(n) + ".png";
         auto sprite = eng::Sprite::create(image);
         sprite->setName("picture[" + std::to_string(n) + "]");
         sprite->setScale(pictureScale);
         sprite->setPosition(1212 * wf, 132132);
         picture[n] = addChild(std::move(sprite));
         const FlyIn& fly = kFlyIns[n - 1];
-        picture[n]->runAction(eng::act::sequence(
-            eng::act::moveTo(0, fly.start), eng::act::delay(fly.delay),
-            eng::act::easeBackInOut(eng::act::moveTo(1.0f, fly.end))));
+        picture[n]->runAction(
+            eng::act::sequence(eng::act::moveTo(0, fly.start), eng::act::delay(fly.delay),
+                               eng::act::easeBackInOut(eng::act::moveTo(1.0f, fly.end))));
     }
 
     auto back = eng::Sprite::create("COMPLETE_SCREEN_menu.png");
@@ -121,8 +120,7 @@ void Piano_BG_level_screen::onTouchMoved(eng::Touch&) {}
 void Piano_BG_level_screen::onTouchEnded(eng::Touch&) {}
 
 void Piano_BG_level_screen::onKeyReleased(eng::KeyCode code) {
-    if (code == eng::KeyCode::Back)
-        nav::goTo(Main_LevelScreen::createScene());
+    if (code == eng::KeyCode::Back) nav::goTo(Main_LevelScreen::createScene());
 }
 
 void Piano_BG_level_screen::set_keypad_enable(float) { eng::setInputEnabled(true); }

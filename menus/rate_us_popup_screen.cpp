@@ -72,8 +72,8 @@ bool Rate_Us_Popup_screen::init() {
                                              [this](eng::Node* s) { rate_TouchMethod(s); });
     rateItem->setName("rate_button");
     rateItem->setScale(0.9f * sx, 0.9f * sy);
-    rateItem->runAction(eng::act::repeatForever(eng::act::sequence(
-        eng::act::scaleTo(0.8f, 0.85f), eng::act::scaleTo(0.8f, 0.9f))));
+    rateItem->runAction(eng::act::repeatForever(
+        eng::act::sequence(eng::act::scaleTo(0.8f, 0.85f), eng::act::scaleTo(0.8f, 0.9f))));
     rate_button = rateItem.get();
     menu = eng::Menu::create(std::move(rateItem));
     menu->setName("rate_button_menu");

@@ -5,9 +5,9 @@
 #include <type_traits>
 #include <variant>
 
-#include "runner/automation_json.h"
 #include "engine/director.h"
 #include "engine/trace.h"
+#include "runner/automation_json.h"
 
 namespace automation {
 

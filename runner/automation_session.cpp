@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "runner/automation_tree.h"
 #include "engine/device.h"
 #include "engine/director.h"
 #include "engine/file_io.h"
@@ -13,6 +12,7 @@
 #include "engine/renderer.h"
 #include "engine/scene.h"
 #include "engine/settings.h"
+#include "runner/automation_tree.h"
 
 namespace automation {
 namespace {

@@ -2,10 +2,10 @@
 // on-screen box in view pixels (origin top-left, y down) so a driver can tap what it sees.
 #pragma once
 
-#include "runner/automation_json.h"
 #include "engine/director.h"
 #include "engine/node.h"
 #include "engine/types.h"
+#include "runner/automation_json.h"
 
 namespace automation {
 

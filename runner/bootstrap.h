@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "runner/options.h"
 #include "engine/application.h"
+#include "runner/options.h"
 
 enum class AudioOutput {
     Silent,     ///< headless and demo runs: calls are recorded, nothing is heard

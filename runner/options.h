@@ -8,16 +8,16 @@
 
 struct Options {
     bool headless = false;
-    std::string demoDir;                 ///< --demo DIR
-    std::optional<uint64_t> seed;        ///< --seed N
-    std::string language;                ///< --language CODE ("" = environment)
-    std::string storePath;               ///< --store PATH ("" = user's data folder)
-    std::string assetsDir;               ///< --assets DIR ("" = built-in default)
+    std::string demoDir;                         ///< --demo DIR
+    std::optional<uint64_t> seed;                ///< --seed N
+    std::string language;                        ///< --language CODE ("" = environment)
+    std::string storePath;                       ///< --store PATH ("" = user's data folder)
+    std::string assetsDir;                       ///< --assets DIR ("" = built-in default)
     int windowWidth = 768, windowHeight = 1024;  ///< --window WxH
-    std::vector<std::string> hostLacks;  ///< --host-lacks NAME,...
-    std::string scriptFile;              ///< --script FILE
-    bool quietHost = false;              ///< --quiet-host: the window shows no host notices
-    bool help = false;                   ///< --help / -h: print optionsUsage() and stop
+    std::vector<std::string> hostLacks;          ///< --host-lacks NAME,...
+    std::string scriptFile;                      ///< --script FILE
+    bool quietHost = false;                      ///< --quiet-host: the window shows no host notices
+    bool help = false;                           ///< --help / -h: print optionsUsage() and stop
 };
 
 /// The option list that --help prints.

@@ -17,14 +17,16 @@ constexpr float kPi = 3.14159265358979f;
 void drawAppIcon(Canvas& c, const Fonts&) {
     const float s = static_cast<float>(c.width());
     // Full bleed, so the shape the platform cuts out (circle, squircle) never shows a gap.
-    c.fill(roundRect(0, 0, s, s, s * 0.22f), linear({0, 0}, rgb(92, 58, 196), {0, s}, rgb(30, 16, 84)));
+    c.fill(roundRect(0, 0, s, s, s * 0.22f),
+           linear({0, 0}, rgb(92, 58, 196), {0, s}, rgb(30, 16, 84)));
 
     const float x0 = s * 0.16f, x1 = s * 0.84f, y0 = s * 0.15f, y1 = s * 0.85f;
     const float gap = s * 0.02f;
     // Tall tiles, as on the board.
     const float cw = (x1 - x0 - 3 * gap) / 4, ch = (y1 - y0 - (kRows - 1) * gap) / kRows;
     const float radius = s * 0.025f;
-    c.fill(translate(roundRect(x0, y0, x1, y1, radius * 2), 0, s * 0.02f), rgb(0, 0, 0, 0.35f), s * 0.04f);
+    c.fill(translate(roundRect(x0, y0, x1, y1, radius * 2), 0, s * 0.02f), rgb(0, 0, 0, 0.35f),
+           s * 0.04f);
     for (int row = 0; row < kRows; ++row) {
         for (int col = 0; col < 4; ++col) {
             const float tx = x0 + col * (cw + gap), ty = y0 + row * (ch + gap);
@@ -43,7 +45,8 @@ void drawAppIcon(Canvas& c, const Fonts&) {
     const float hx = s * 0.55f, hy = s * 0.70f, hr = s * 0.11f;
     const float stemX = hx + hr * 0.82f, stemTop = s * 0.22f, stemHalf = s * 0.03f;
     const float flagR = s * 0.14f;
-    Shape note = unite(circle(hx, hy, hr), capsule(stemX, hy - hr * 0.2f, stemX, stemTop, stemHalf));
+    Shape note =
+        unite(circle(hx, hy, hr), capsule(stemX, hy - hr * 0.2f, stemX, stemTop, stemHalf));
     note = unite(note, arc(stemX, stemTop + flagR, flagR, stemHalf * 1.15f, -kPi / 2, kPi / 12));
     c.fill(translate(note, 0, s * 0.015f), rgb(0, 0, 0, 0.45f), s * 0.03f);
     c.fill(grow(note, s * 0.022f), rgb(28, 14, 70));

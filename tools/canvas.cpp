@@ -37,11 +37,15 @@ Rgba rgb(int r, int g, int b, float a) { return {r / 255.0f, g / 255.0f, b / 255
 
 Rgba mix(Rgba a, Rgba b, float t) {
     t = clamp01(t);
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+            a.a + (b.a - a.a) * t};
 }
 
 Shape circle(float cx, float cy, float r) {
-    return {[=](Vec p) { return length({p.x - cx, p.y - cy}) - r; }, {cx - r, cy - r, cx + r, cy + r}};
+    return {[=](Vec p) {
+                return length({p.x - cx, p.y - cy}) - r;
+            },
+            {cx - r, cy - r, cx + r, cy + r}};
 }
 
 Shape roundRect(float x0, float y0, float x1, float y1, float radius) {
@@ -56,9 +60,11 @@ Shape roundRect(float x0, float y0, float x1, float y1, float radius) {
 }
 
 Shape capsule(float ax, float ay, float bx, float by, float halfWidth) {
-    return {[=](Vec p) { return segmentDistance(p, {ax, ay}, {bx, by}) - halfWidth; },
-            {std::min(ax, bx) - halfWidth, std::min(ay, by) - halfWidth, std::max(ax, bx) + halfWidth,
-             std::max(ay, by) + halfWidth}};
+    return {[=](Vec p) {
+                return segmentDistance(p, {ax, ay}, {bx, by}) - halfWidth;
+            },
+            {std::min(ax, bx) - halfWidth, std::min(ay, by) - halfWidth,
+             std::max(ax, bx) + halfWidth, std::max(ay, by) + halfWidth}};
 }
 
 Shape polygon(std::vector<Vec> pts) {
@@ -71,7 +77,8 @@ Shape polygon(std::vector<Vec> pts) {
                     best = std::min(best, segmentDistance(p, pts[j], pts[i]));
                     const Vec& a = pts[i];
                     const Vec& c = pts[j];
-                    if ((a.y > p.y) != (c.y > p.y) && p.x < (c.x - a.x) * (p.y - a.y) / (c.y - a.y) + a.x)
+                    if ((a.y > p.y) != (c.y > p.y) &&
+                        p.x < (c.x - a.x) * (p.y - a.y) / (c.y - a.y) + a.x)
                         inside = !inside;
                 }
                 return inside ? -best : best;
@@ -81,7 +88,9 @@ Shape polygon(std::vector<Vec> pts) {
 
 Shape ring(float cx, float cy, float r, float halfWidth) {
     float o = r + halfWidth;
-    return {[=](Vec p) { return std::fabs(length({p.x - cx, p.y - cy}) - r) - halfWidth; },
+    return {[=](Vec p) {
+                return std::fabs(length({p.x - cx, p.y - cy}) - r) - halfWidth;
+            },
             {cx - o, cy - o, cx + o, cy + o}};
 }
 
@@ -135,7 +144,9 @@ Shape grow(Shape a, float by) {
 
 Shape translate(Shape a, float dx, float dy) {
     auto da = a.dist;
-    return {[=](Vec p) { return da({p.x - dx, p.y - dy}); },
+    return {[=](Vec p) {
+                return da({p.x - dx, p.y - dy});
+            },
             {a.bounds.x0 + dx, a.bounds.y0 + dy, a.bounds.x1 + dx, a.bounds.y1 + dy}};
 }
 
@@ -150,7 +161,9 @@ Paint linear(Vec p0, Rgba c0, Vec p1, Rgba c1) {
 }
 
 Paint radial(Vec centre, float radius, Rgba inner, Rgba outer) {
-    return [=](Vec p) { return mix(inner, outer, length({p.x - centre.x, p.y - centre.y}) / radius); };
+    return [=](Vec p) {
+        return mix(inner, outer, length({p.x - centre.x, p.y - centre.y}) / radius);
+    };
 }
 
 Canvas::Canvas(int width, int height, float scale)
@@ -164,7 +177,8 @@ Canvas::Canvas(int width, int height, float scale)
 void Canvas::blend(int x, int y, Rgba c, float coverage) {
     float s = clamp01(c.a * coverage);
     if (s <= 0.0f) return;
-    float* d = &px_[(static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4];
+    float* d =
+        &px_[(static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4];
     d[0] = c.r * s + d[0] * (1.0f - s);
     d[1] = c.g * s + d[1] * (1.0f - s);
     d[2] = c.b * s + d[2] * (1.0f - s);
@@ -193,7 +207,10 @@ void Canvas::fill(const Shape& shape, const Paint& paint, float softness) {
 void Canvas::fillAll(const Paint& paint) {
     for (int y = 0; y < height_; ++y)
         for (int x = 0; x < width_; ++x)
-            blend(x, y, paint({(static_cast<float>(x) + 0.5f) / scale_, (static_cast<float>(y) + 0.5f) / scale_}), 1.0f);
+            blend(x, y,
+                  paint({(static_cast<float>(x) + 0.5f) / scale_,
+                         (static_cast<float>(y) + 0.5f) / scale_}),
+                  1.0f);
 }
 
 void Canvas::fadeInFromTop(float y0, float y1) {
@@ -213,7 +230,9 @@ void Canvas::setRect(int x0, int y0, int x1, int y1, Rgba c) {
     y1 = static_cast<int>(std::lround(static_cast<float>(y1) * scale_));
     for (int y = std::max(0, y0); y < std::min(height_, y1); ++y) {
         for (int x = std::max(0, x0); x < std::min(width_, x1); ++x) {
-            float* d = &px_[(static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4];
+            float* d = &px_[(static_cast<size_t>(y) * static_cast<size_t>(width_) +
+                             static_cast<size_t>(x)) *
+                            4];
             d[0] = c.r * c.a;
             d[1] = c.g * c.a;
             d[2] = c.b * c.a;
@@ -233,7 +252,8 @@ bool Canvas::text(TTF_Font* font, const std::string& utf8, float cx, float cy, R
     int top = static_cast<int>(std::lround(cy - static_cast<float>(argb->h) * 0.5f));
     SDL_LockSurface(argb);
     for (int y = 0; y < argb->h; ++y) {
-        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) + y * argb->pitch);
+        const Uint32* row = reinterpret_cast<const Uint32*>(
+            static_cast<const Uint8*>(argb->pixels) + y * argb->pitch);
         for (int x = 0; x < argb->w; ++x) {
             int tx = left + x, ty = top + y;
             if (tx < 0 || ty < 0 || tx >= width_ || ty >= height_) continue;
@@ -247,13 +267,15 @@ bool Canvas::text(TTF_Font* font, const std::string& utf8, float cx, float cy, R
 }
 
 Rgba Canvas::pixel(int x, int y) const {
-    const float* d = &px_[(static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4];
+    const float* d =
+        &px_[(static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4];
     if (d[3] <= 0.0f) return {0.0f, 0.0f, 0.0f, 0.0f};
     return {d[0] / d[3], d[1] / d[3], d[2] / d[3], d[3]};
 }
 
 bool Canvas::savePng(const std::string& path) const {
-    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* out =
+        SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32);
     if (!out) return false;
     SDL_LockSurface(out);
     for (int y = 0; y < height_; ++y) {

@@ -64,7 +64,9 @@ public:
 
     // Covers pixels by the shape with the paint; softness widens the edge (shadows, glows).
     void fill(const Shape& shape, const Paint& paint, float softness = 1.0f);
-    void fill(const Shape& shape, Rgba colour, float softness = 1.0f) { fill(shape, solid(colour), softness); }
+    void fill(const Shape& shape, Rgba colour, float softness = 1.0f) {
+        fill(shape, solid(colour), softness);
+    }
     void fillAll(const Paint& paint);
     // Sets pixels (no blending): for the exact flat tiles.
     void setRect(int x0, int y0, int x1, int y1, Rgba colour);

@@ -1,9 +1,9 @@
 // Round buttons and small icons. Each is a coloured disc with a white glyph,
 // readable at 120 px; the sound switch is white on purpose because the menu
 // tints it orange.
-#include "images.h"
-
 #include <cmath>
+
+#include "images.h"
 
 namespace art {
 namespace {
@@ -35,7 +35,9 @@ Frame roundButton(Canvas& c, Rgba top, Rgba bottom) {
     return {cx, cy, r};
 }
 
-Shape frameCircle(const Frame& f, float u, float v, float rr) { return circle(f.x(u), f.y(v), f.len(rr)); }
+Shape frameCircle(const Frame& f, float u, float v, float rr) {
+    return circle(f.x(u), f.y(v), f.len(rr));
+}
 
 Shape frameCapsule(const Frame& f, float u0, float v0, float u1, float v1, float hw) {
     return capsule(f.x(u0), f.y(v0), f.x(u1), f.y(v1), f.len(hw));
@@ -56,8 +58,9 @@ void glyph(Canvas& c, const Frame& f, const Shape& s, Rgba colour = kWhite) {
 
 Shape speaker(const Frame& f) {
     Shape body = roundRect(f.x(-0.55f), f.y(-0.17f), f.x(-0.29f), f.y(0.17f), f.len(0.04f));
-    Shape cone = grow(framePolygon(f, {{-0.33f, -0.17f}, {-0.02f, -0.45f}, {-0.02f, 0.45f}, {-0.33f, 0.17f}}),
-                      f.len(0.03f));
+    Shape cone = grow(
+        framePolygon(f, {{-0.33f, -0.17f}, {-0.02f, -0.45f}, {-0.02f, 0.45f}, {-0.33f, 0.17f}}),
+        f.len(0.03f));
     return unite(body, cone);
 }
 
@@ -65,7 +68,8 @@ Shape speaker(const Frame& f) {
 
 void drawPlay(Canvas& c, const Fonts&) {
     Frame f = roundButton(c, rgb(120, 222, 90), rgb(28, 150, 60));
-    Shape tri = grow(framePolygon(f, {{-0.28f, -0.46f}, {0.5f, 0.0f}, {-0.28f, 0.46f}}), f.len(0.06f));
+    Shape tri =
+        grow(framePolygon(f, {{-0.28f, -0.46f}, {0.5f, 0.0f}, {-0.28f, 0.46f}}), f.len(0.06f));
     glyph(c, f, translate(tri, f.len(0.05f), 0.0f));
 }
 
@@ -73,22 +77,25 @@ void drawShare(Canvas& c, const Fonts&) {
     Frame f = roundButton(c, rgb(90, 170, 255), rgb(30, 90, 210));
     Shape links = unite(frameCapsule(f, -0.32f, 0.0f, 0.3f, -0.34f, 0.07f),
                         frameCapsule(f, -0.32f, 0.0f, 0.3f, 0.34f, 0.07f));
-    Shape nodes = unite(unite(frameCircle(f, -0.32f, 0.0f, 0.17f), frameCircle(f, 0.3f, -0.34f, 0.17f)),
-                        frameCircle(f, 0.3f, 0.34f, 0.17f));
+    Shape nodes =
+        unite(unite(frameCircle(f, -0.32f, 0.0f, 0.17f), frameCircle(f, 0.3f, -0.34f, 0.17f)),
+              frameCircle(f, 0.3f, 0.34f, 0.17f));
     glyph(c, f, unite(links, nodes));
 }
 
 void drawMore(Canvas& c, const Fonts&) {
     Frame f = roundButton(c, rgb(200, 120, 255), rgb(120, 50, 200));
     // The two-line caption fills the middle of the disc, so the dots sit small below it.
-    Shape dots = unite(unite(frameCircle(f, -0.2f, 0.8f, 0.075f), frameCircle(f, 0.0f, 0.8f, 0.075f)),
-                       frameCircle(f, 0.2f, 0.8f, 0.075f));
+    Shape dots =
+        unite(unite(frameCircle(f, -0.2f, 0.8f, 0.075f), frameCircle(f, 0.0f, 0.8f, 0.075f)),
+              frameCircle(f, 0.2f, 0.8f, 0.075f));
     glyph(c, f, dots);
 }
 
 void drawRateUs(Canvas& c, const Fonts&) {
     Frame f = roundButton(c, rgb(255, 214, 70), rgb(240, 140, 20));
-    glyph(c, f, grow(star(f.x(0.0f), f.y(0.04f), f.len(0.56f), f.len(0.24f), 5, 0.0f), f.len(0.04f)));
+    glyph(c, f,
+          grow(star(f.x(0.0f), f.y(0.04f), f.len(0.56f), f.len(0.24f), 5, 0.0f), f.len(0.04f)));
 }
 
 void drawSoundOn(Canvas& c, const Fonts&) {
@@ -113,10 +120,13 @@ void drawVideoAd(Canvas& c, const Fonts&) {
     const float k = 0.42f, up = -0.5f;
     Shape body = roundRect(f.x(-0.56f * k), f.y(up - 0.32f * k), f.x(0.2f * k), f.y(up + 0.32f * k),
                            f.len(0.1f * k));
-    Shape lens = grow(framePolygon(f, {{0.26f * k, up - 0.06f * k}, {0.56f * k, up - 0.28f * k},
-                                       {0.56f * k, up + 0.28f * k}, {0.26f * k, up + 0.06f * k}}),
+    Shape lens = grow(framePolygon(f, {{0.26f * k, up - 0.06f * k},
+                                       {0.56f * k, up - 0.28f * k},
+                                       {0.56f * k, up + 0.28f * k},
+                                       {0.26f * k, up + 0.06f * k}}),
                       f.len(0.03f * k));
-    Shape play = framePolygon(f, {{-0.28f * k, up - 0.16f * k}, {-0.02f * k, up}, {-0.28f * k, up + 0.16f * k}});
+    Shape play = framePolygon(
+        f, {{-0.28f * k, up - 0.16f * k}, {-0.02f * k, up}, {-0.28f * k, up + 0.16f * k}});
     glyph(c, f, subtract(unite(body, lens), play));
 }
 
@@ -124,8 +134,9 @@ void drawLeaderboard(Canvas& c, const Fonts&) {
     Frame f = roundButton(c, rgb(70, 215, 200), rgb(15, 140, 140));
     Shape bowl = intersect(frameCircle(f, 0.0f, -0.28f, 0.36f),
                            roundRect(f.x(-0.5f), f.y(-0.5f), f.x(0.5f), f.y(0.2f), 0.0f));
-    Shape handles = unite(arc(f.x(-0.32f), f.y(-0.26f), f.len(0.14f), f.len(0.05f), 0.5f * kPi, 1.6f * kPi),
-                          arc(f.x(0.32f), f.y(-0.26f), f.len(0.14f), f.len(0.05f), -0.6f * kPi, 0.5f * kPi));
+    Shape handles =
+        unite(arc(f.x(-0.32f), f.y(-0.26f), f.len(0.14f), f.len(0.05f), 0.5f * kPi, 1.6f * kPi),
+              arc(f.x(0.32f), f.y(-0.26f), f.len(0.14f), f.len(0.05f), -0.6f * kPi, 0.5f * kPi));
     Shape stem = roundRect(f.x(-0.07f), f.y(0.0f), f.x(0.07f), f.y(0.3f), 0.0f);
     Shape base = roundRect(f.x(-0.3f), f.y(0.28f), f.x(0.3f), f.y(0.46f), f.len(0.05f));
     Shape cup = unite(unite(bowl, handles), unite(stem, base));
@@ -150,8 +161,9 @@ void drawLock(Canvas& c, const Fonts&) {
     c.fill(grow(body, 2 * s), rgb(120, 70, 0));
     c.fill(body, linear({0, Y(44)}, rgb(255, 215, 80), {0, Y(92)}, rgb(225, 140, 10)));
     c.fill(roundRect(X(23), Y(48), X(77), Y(56), 4 * s), rgb(255, 255, 255, 0.3f));
-    Shape keyhole = unite(circle(X(50), Y(64), 7 * s),
-                          polygon({{X(46), Y(66)}, {X(54), Y(66)}, {X(56), Y(82)}, {X(44), Y(82)}}));
+    Shape keyhole =
+        unite(circle(X(50), Y(64), 7 * s),
+              polygon({{X(46), Y(66)}, {X(54), Y(66)}, {X(56), Y(82)}, {X(44), Y(82)}}));
     c.fill(keyhole, rgb(90, 50, 0));
 }
 
@@ -160,8 +172,9 @@ void drawMenu(Canvas& c, const Fonts&) {
     Shape bars = unite(unite(frameCapsule(f, -0.2f, -0.3f, 0.42f, -0.3f, 0.08f),
                              frameCapsule(f, -0.2f, 0.0f, 0.42f, 0.0f, 0.08f)),
                        frameCapsule(f, -0.2f, 0.3f, 0.42f, 0.3f, 0.08f));
-    Shape dots = unite(unite(frameCircle(f, -0.44f, -0.3f, 0.1f), frameCircle(f, -0.44f, 0.0f, 0.1f)),
-                       frameCircle(f, -0.44f, 0.3f, 0.1f));
+    Shape dots =
+        unite(unite(frameCircle(f, -0.44f, -0.3f, 0.1f), frameCircle(f, -0.44f, 0.0f, 0.1f)),
+              frameCircle(f, -0.44f, 0.3f, 0.1f));
     glyph(c, f, unite(bars, dots));
 }
 
@@ -175,9 +188,11 @@ void drawReplay(Canvas& c, const Fonts&) {
     Vec base = f.at(r * std::cos(end), cy + r * std::sin(end));
     Vec along{-std::sin(end), std::cos(end)}, out{std::cos(end), std::sin(end)};
     auto point = [&](float a, float o) {
-        return Vec{base.x + f.len(a * along.x + o * out.x), base.y + f.len(a * along.y + o * out.y)};
+        return Vec{base.x + f.len(a * along.x + o * out.x),
+                   base.y + f.len(a * along.y + o * out.y)};
     };
-    Shape head = grow(polygon({point(0.28f, 0.0f), point(-0.02f, 0.24f), point(-0.02f, -0.24f)}), f.len(0.03f));
+    Shape head = grow(polygon({point(0.28f, 0.0f), point(-0.02f, 0.24f), point(-0.02f, -0.24f)}),
+                      f.len(0.03f));
     glyph(c, f, unite(loop, head));
 }
 
@@ -192,7 +207,8 @@ void drawFacebook(Canvas& c, const Fonts&) {
 
 void drawTwitter(Canvas& c, const Fonts&) {
     Frame f = roundButton(c, rgb(110, 200, 255), rgb(30, 150, 230));
-    Shape body = intersect(frameCircle(f, -0.02f, -0.28f, 0.56f), frameCircle(f, 0.08f, 0.3f, 0.5f));
+    Shape body =
+        intersect(frameCircle(f, -0.02f, -0.28f, 0.56f), frameCircle(f, 0.08f, 0.3f, 0.5f));
     Shape head = frameCircle(f, 0.24f, -0.2f, 0.17f);
     Shape beak = framePolygon(f, {{0.34f, -0.3f}, {0.55f, -0.3f}, {0.38f, -0.16f}});
     Shape wing = framePolygon(f, {{-0.1f, -0.1f}, {-0.5f, -0.42f}, {-0.36f, 0.05f}});

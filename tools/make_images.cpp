@@ -2,8 +2,6 @@
 // code and the font file, so running it twice gives byte-identical PNGs.
 //
 //   make_images <output folder> <font file>
-#include "images.h"
-
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -11,6 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+
+#include "images.h"
 
 namespace art {
 

@@ -30,7 +30,8 @@ void drawWhiteTile(Canvas& c, const Fonts&) {
     const int w = c.width(), h = c.height(), margin = 3, frame = 2;
     c.setRect(0, 0, w, h, rgb(0, 0, 0, 0.0f));
     c.setRect(margin, margin, w - margin, h - margin, kBorder);
-    c.setRect(margin + frame, margin + frame, w - margin - frame, h - margin - frame, rgb(255, 255, 255));
+    c.setRect(margin + frame, margin + frame, w - margin - frame, h - margin - frame,
+              rgb(255, 255, 255));
 }
 
 // A dark groove down the middle of the slate between two columns, broken where the board
@@ -44,16 +45,20 @@ void drawBlackLine(Canvas& c, const Fonts&) {
     c.setRect(1, gapBottom, w - 1, h, rgb(24, 28, 40));
 }
 
-void drawShade(Canvas& c, const Fonts&) { c.setRect(0, 0, c.width(), c.height(), rgb(0, 0, 0, 0.62f)); }
+void drawShade(Canvas& c, const Fonts&) {
+    c.setRect(0, 0, c.width(), c.height(), rgb(0, 0, 0, 0.62f));
+}
 
 void drawRatePanel(Canvas& c, const Fonts&) {
     float w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
     c.fill(roundRect(10, 16, w - 10, h - 4, 40), rgb(0, 0, 0, 0.4f), 8.0f);
     c.fill(roundRect(10, 8, w - 10, h - 12, 40), rgb(255, 255, 255));
-    c.fill(roundRect(16, 14, w - 16, h - 18, 34), linear({0, 14}, rgb(120, 70, 200), {0, h - 18}, rgb(60, 30, 120)));
+    c.fill(roundRect(16, 14, w - 16, h - 18, 34),
+           linear({0, 14}, rgb(120, 70, 200), {0, h - 18}, rgb(60, 30, 120)));
     // A band across the top and a row of small stars decorate the frame without
     // taking the middle, where the game writes its text.
-    c.fill(intersect(roundRect(16, 14, w - 16, h - 18, 34), roundRect(0, 0, w, 96, 0)), rgb(255, 255, 255, 0.12f));
+    c.fill(intersect(roundRect(16, 14, w - 16, h - 18, 34), roundRect(0, 0, w, 96, 0)),
+           rgb(255, 255, 255, 0.12f));
     for (int i = 0; i < 5; ++i) {
         float x = w * 0.5f + static_cast<float>(i - 2) * 56.0f;
         c.fill(star(x, 56, 22, 9.5f, 5, 0.0f), rgb(255, 210, 60));

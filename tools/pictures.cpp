@@ -1,7 +1,7 @@
 // The four board backgrounds and the four game-link cards.
-#include "images.h"
-
 #include <cmath>
+
+#include "images.h"
 
 namespace art {
 namespace {
@@ -42,18 +42,25 @@ void drawBackground1(Canvas& c, const Fonts&) {  // sunset over mountains
         if (t < 0.45f) return mix(rgb(60, 40, 130), rgb(240, 110, 140), t / 0.45f);
         return mix(rgb(240, 110, 140), rgb(255, 190, 110), (t - 0.45f) / 0.25f);
     });
-    c.fill(circle(w * 0.62f, h * 0.6f, 260), radial({w * 0.62f, h * 0.6f}, 260, rgb(255, 240, 180, 0.6f), rgb(255, 200, 150, 0.0f)));
-    c.fill(circle(w * 0.62f, h * 0.6f, 110), linear({0, h * 0.6f - 110}, rgb(255, 250, 200), {0, h * 0.6f + 110}, rgb(255, 170, 90)));
+    c.fill(circle(w * 0.62f, h * 0.6f, 260),
+           radial({w * 0.62f, h * 0.6f}, 260, rgb(255, 240, 180, 0.6f), rgb(255, 200, 150, 0.0f)));
+    c.fill(circle(w * 0.62f, h * 0.6f, 110),
+           linear({0, h * 0.6f - 110}, rgb(255, 250, 200), {0, h * 0.6f + 110}, rgb(255, 170, 90)));
     Rng rng(5);
     for (int i = 0; i < 4; ++i) {  // soft clouds: a few overlapping discs on a flat base
-        float x = rng.uniform(60, w - 60), y = rng.uniform(h * 0.12f, h * 0.45f), s = rng.uniform(0.7f, 1.3f);
-        Shape cloud = unite(unite(circle(x - 50 * s, y, 34 * s), circle(x, y - 22 * s, 48 * s)),
-                            unite(circle(x + 52 * s, y - 4 * s, 36 * s), roundRect(x - 84 * s, y - 10 * s, x + 88 * s, y + 30 * s, 20 * s)));
+        float x = rng.uniform(60, w - 60), y = rng.uniform(h * 0.12f, h * 0.45f),
+              s = rng.uniform(0.7f, 1.3f);
+        Shape cloud =
+            unite(unite(circle(x - 50 * s, y, 34 * s), circle(x, y - 22 * s, 48 * s)),
+                  unite(circle(x + 52 * s, y - 4 * s, 36 * s),
+                        roundRect(x - 84 * s, y - 10 * s, x + 88 * s, y + 30 * s, 20 * s)));
         c.fill(cloud, rgb(255, 220, 230, 0.45f), 3.0f);
     }
     for (int i = 0; i < 5; ++i) {  // distant birds, two arcs each
-        float x = rng.uniform(80, w - 80), y = rng.uniform(h * 0.25f, h * 0.5f), s = rng.uniform(8, 14);
-        c.fill(unite(arc(x - s, y + s, s, 1.6f, -2.6f, -0.5f), arc(x + s, y + s, s, 1.6f, -2.6f, -0.5f)),
+        float x = rng.uniform(80, w - 80), y = rng.uniform(h * 0.25f, h * 0.5f),
+              s = rng.uniform(8, 14);
+        c.fill(unite(arc(x - s, y + s, s, 1.6f, -2.6f, -0.5f),
+                     arc(x + s, y + s, s, 1.6f, -2.6f, -0.5f)),
                rgb(80, 40, 90, 0.8f));
     }
     c.fill(ridge(w, h, h * 0.66f, 90, 0.5f, 0.011f), rgb(150, 70, 130));
@@ -70,11 +77,15 @@ void drawBackground2(Canvas& c, const Fonts&) {  // starry night with a moon
         float x = rng.uniform(0, w), y = rng.uniform(0, h * 0.8f), r = rng.uniform(0.8f, 2.6f);
         c.fill(circle(x, y, r), rgb(255, 255, 240, rng.uniform(0.5f, 1.0f)));
     }
-    c.fill(circle(w * 0.72f, h * 0.18f, 150), radial({w * 0.72f, h * 0.18f}, 150, rgb(255, 250, 210, 0.35f), rgb(255, 250, 210, 0.0f)));
-    c.fill(subtract(circle(w * 0.72f, h * 0.18f, 80), circle(w * 0.72f + 38, h * 0.18f - 22, 70)), rgb(255, 245, 200));
+    c.fill(
+        circle(w * 0.72f, h * 0.18f, 150),
+        radial({w * 0.72f, h * 0.18f}, 150, rgb(255, 250, 210, 0.35f), rgb(255, 250, 210, 0.0f)));
+    c.fill(subtract(circle(w * 0.72f, h * 0.18f, 80), circle(w * 0.72f + 38, h * 0.18f - 22, 70)),
+           rgb(255, 245, 200));
     // A shooting star: a fading trail behind a bright head.
     c.fill(capsule(w * 0.12f, h * 0.3f, w * 0.38f, h * 0.38f, 2.5f),
-           linear({w * 0.12f, h * 0.3f}, rgb(255, 255, 255, 0.0f), {w * 0.38f, h * 0.38f}, rgb(255, 255, 255, 0.9f)));
+           linear({w * 0.12f, h * 0.3f}, rgb(255, 255, 255, 0.0f), {w * 0.38f, h * 0.38f},
+                  rgb(255, 255, 255, 0.9f)));
     c.fill(star(w * 0.38f, h * 0.38f, 12, 4, 4, 0.0f), rgb(255, 255, 255));
     // Lit windows of a small town along the bottom.
     for (int i = 0; i < 12; ++i) {
@@ -82,7 +93,8 @@ void drawBackground2(Canvas& c, const Fonts&) {  // starry night with a moon
         c.fill(roundRect(x, top, x + 56, h, 4), rgb(25, 30, 60));
         for (float y = top + 14; y < h * 0.9f; y += 28)
             for (float wx = x + 10; wx < x + 46; wx += 18)
-                if (rng.next() % 3 == 0) c.fill(roundRect(wx, y, wx + 9, y + 12, 2), rgb(255, 220, 120, 0.9f));
+                if (rng.next() % 3 == 0)
+                    c.fill(roundRect(wx, y, wx + 9, y + 12, 2), rgb(255, 220, 120, 0.9f));
     }
     c.fill(ridge(w, h, h * 0.82f, 60, 1.0f, 0.009f), rgb(20, 35, 70));
     c.fill(ridge(w, h, h * 0.93f, 30, 3.0f, 0.014f), rgb(10, 18, 40));
@@ -94,7 +106,8 @@ void drawBackground3(Canvas& c, const Fonts&) {  // under the sea
     c.fillAll(linear({0, 0}, rgb(80, 220, 230), {0, h}, rgb(10, 60, 120)));
     for (int i = 0; i < 5; ++i) {
         float x = w * (0.1f + 0.2f * static_cast<float>(i));
-        c.fill(polygon({{x - 30, 0}, {x + 40, 0}, {x + 160, h * 0.8f}, {x + 40, h * 0.8f}}), rgb(255, 255, 255, 0.08f), 20.0f);
+        c.fill(polygon({{x - 30, 0}, {x + 40, 0}, {x + 160, h * 0.8f}, {x + 40, h * 0.8f}}),
+               rgb(255, 255, 255, 0.08f), 20.0f);
     }
     Rng rng(777);
     for (int i = 0; i < 60; ++i) {
@@ -103,7 +116,8 @@ void drawBackground3(Canvas& c, const Fonts&) {  // under the sea
         c.fill(circle(x - r * 0.35f, y - r * 0.35f, r * 0.22f), rgb(255, 255, 255, 0.5f));
     }
     for (int i = 0; i < 7; ++i) {  // swaying weed: a chain of overlapping discs
-        float x = rng.uniform(20, w - 20), height = rng.uniform(h * 0.12f, h * 0.3f), phase = rng.uniform(0, 6);
+        float x = rng.uniform(20, w - 20), height = rng.uniform(h * 0.12f, h * 0.3f),
+              phase = rng.uniform(0, 6);
         Rgba green = mix(rgb(40, 160, 90), rgb(20, 110, 80), rng.uniform(0, 1));
         for (float t = 0; t < 1.0f; t += 0.01f) {
             float y = h * 0.93f - t * height;
@@ -112,11 +126,14 @@ void drawBackground3(Canvas& c, const Fonts&) {  // under the sea
     }
     Rgba fishColours[] = {rgb(255, 150, 60), rgb(255, 220, 80), rgb(255, 110, 140)};
     for (int i = 0; i < 6; ++i) {
-        float x = rng.uniform(80, w - 80), y = rng.uniform(h * 0.2f, h * 0.7f), s = rng.uniform(0.6f, 1.2f);
+        float x = rng.uniform(80, w - 80), y = rng.uniform(h * 0.2f, h * 0.7f),
+              s = rng.uniform(0.6f, 1.2f);
         bool left = rng.next() % 2 == 0;
         float dir = left ? -1.0f : 1.0f;
         Shape body = intersect(circle(x, y - 22 * s, 36 * s), circle(x, y + 22 * s, 36 * s));
-        Shape tail = polygon({{x - dir * 26 * s, y}, {x - dir * 52 * s, y - 18 * s}, {x - dir * 52 * s, y + 18 * s}});
+        Shape tail = polygon({{x - dir * 26 * s, y},
+                              {x - dir * 52 * s, y - 18 * s},
+                              {x - dir * 52 * s, y + 18 * s}});
         c.fill(unite(body, tail), fishColours[i % 3]);
         c.fill(circle(x + dir * 14 * s, y - 4 * s, 4 * s), rgb(30, 30, 50));
     }
@@ -187,7 +204,8 @@ void colourTiles(Canvas& c, float x0, float y0, float x1, float y1) {
     for (int r = 0; r < 3; ++r)
         for (int k = 0; k < 3; ++k) {
             float x = left + cell * static_cast<float>(k), y = top + cell * static_cast<float>(r);
-            c.fill(roundRect(x + 5, y + 5, x + cell - 5, y + cell - 5, 12), colours[(r * 3 + k * 2) % 4]);
+            c.fill(roundRect(x + 5, y + 5, x + cell - 5, y + cell - 5, 12),
+                   colours[(r * 3 + k * 2) % 4]);
         }
 }
 
@@ -195,23 +213,35 @@ void rocket(Canvas& c, float x0, float y0, float x1, float y1) {
     Rng rng(99);
     for (int i = 0; i < 30; ++i) {
         // One draw per statement: argument order is unspecified and differs between compilers.
-        float x = rng.uniform(x0 + 10, x1 - 10), y = rng.uniform(y0 + 10, y1 - 10), r = rng.uniform(1, 3);
+        float x = rng.uniform(x0 + 10, x1 - 10), y = rng.uniform(y0 + 10, y1 - 10),
+              r = rng.uniform(1, 3);
         c.fill(circle(x, y, r), rgb(255, 255, 255, 0.8f));
     }
     float cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f;
-    c.fill(polygon({{cx - 26, cy + 60}, {cx - 8, cy + 110}, {cx + 8, cy + 110}, {cx + 26, cy + 60}}), rgb(255, 150, 40));
+    c.fill(
+        polygon({{cx - 26, cy + 60}, {cx - 8, cy + 110}, {cx + 8, cy + 110}, {cx + 26, cy + 60}}),
+        rgb(255, 150, 40));
     c.fill(polygon({{cx - 30, cy + 10}, {cx - 62, cy + 70}, {cx - 26, cy + 60}}), rgb(220, 60, 70));
     c.fill(polygon({{cx + 30, cy + 10}, {cx + 62, cy + 70}, {cx + 26, cy + 60}}), rgb(220, 60, 70));
-    c.fill(intersect(circle(cx - 70, cy + 10, 104), circle(cx + 70, cy + 10, 104)), rgb(240, 240, 250));
+    c.fill(intersect(circle(cx - 70, cy + 10, 104), circle(cx + 70, cy + 10, 104)),
+           rgb(240, 240, 250));
     c.fill(circle(cx, cy - 10, 16), rgb(80, 170, 255));
     c.fill(ring(cx, cy - 10, 16, 3), rgb(150, 150, 170));
 }
 
 }  // namespace
 
-void drawCard1(Canvas& c, const Fonts& f) { card(c, f, rgb(150, 110, 255), rgb(70, 40, 170), "Bubble Pop", bubbles); }
-void drawCard2(Canvas& c, const Fonts& f) { card(c, f, rgb(255, 140, 90), rgb(220, 60, 110), "Star Dash", starDash); }
-void drawCard3(Canvas& c, const Fonts& f) { card(c, f, rgb(90, 220, 200), rgb(20, 120, 150), "Colour Tiles", colourTiles); }
-void drawCard4(Canvas& c, const Fonts& f) { card(c, f, rgb(40, 50, 120), rgb(10, 10, 40), "Rocket Run", rocket); }
+void drawCard1(Canvas& c, const Fonts& f) {
+    card(c, f, rgb(150, 110, 255), rgb(70, 40, 170), "Bubble Pop", bubbles);
+}
+void drawCard2(Canvas& c, const Fonts& f) {
+    card(c, f, rgb(255, 140, 90), rgb(220, 60, 110), "Star Dash", starDash);
+}
+void drawCard3(Canvas& c, const Fonts& f) {
+    card(c, f, rgb(90, 220, 200), rgb(20, 120, 150), "Colour Tiles", colourTiles);
+}
+void drawCard4(Canvas& c, const Fonts& f) {
+    card(c, f, rgb(40, 50, 120), rgb(10, 10, 40), "Rocket Run", rocket);
+}
 
 }  // namespace art

@@ -19,7 +19,8 @@ bool Action::step(float dt) {
     if (done_) return true;
     elapsed_ += static_cast<double>(dt);
     const float t =
-        duration_ > 0 ? static_cast<float>(std::min(1.0, elapsed_ / static_cast<double>(duration_))) : 1.0f;
+        duration_ > 0 ? static_cast<float>(std::min(1.0, elapsed_ / static_cast<double>(duration_)))
+                      : 1.0f;
     update(t);
     if (elapsed_ >= static_cast<double>(duration_)) done_ = true;
     return done_;
@@ -46,7 +47,9 @@ public:
         target_->setPosition(next);
         previous_ = next;
     }
-    std::unique_ptr<Action> clone() const override { return std::make_unique<MoveTo>(duration_, end_); }
+    std::unique_ptr<Action> clone() const override {
+        return std::make_unique<MoveTo>(duration_, end_);
+    }
 
 private:
     Vec2 end_, start_, origin_, previous_, delta_;
@@ -87,7 +90,9 @@ public:
         target_->setRotation(target_->getRotation() + (want - applied_));
         applied_ = want;
     }
-    std::unique_ptr<Action> clone() const override { return std::make_unique<RotateBy>(duration_, deg_); }
+    std::unique_ptr<Action> clone() const override {
+        return std::make_unique<RotateBy>(duration_, deg_);
+    }
 
 private:
     float deg_;
@@ -137,7 +142,8 @@ public:
     void update(float t) override {
         const double want = static_cast<double>(std::clamp(t, 0.0f, 1.0f)) * duration_;
         const double behind = want - elapsed_;
-        if (behind > 0 || (duration_ == 0 && !done_)) step(static_cast<float>(std::max(0.0, behind)));
+        if (behind > 0 || (duration_ == 0 && !done_))
+            step(static_cast<float>(std::max(0.0, behind)));
     }
     std::unique_ptr<Action> clone() const override {
         std::vector<std::unique_ptr<Action>> v;
@@ -165,7 +171,8 @@ public:
         innerElapsed_ += static_cast<double>(dt);
         if (current_->step(dt)) {
             // One restart per frame: a zero-length inner must not spin forever.
-            const double rest = std::max(0.0, innerElapsed_ - static_cast<double>(current_->duration()));
+            const double rest =
+                std::max(0.0, innerElapsed_ - static_cast<double>(current_->duration()));
             current_ = proto_->clone();
             current_->start(target_);
             innerElapsed_ = rest;

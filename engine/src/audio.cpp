@@ -38,7 +38,9 @@ std::string resolve(const std::string& file) {
 
 }  // namespace
 
-std::unique_ptr<AudioBackend> createSilentAudioBackend() { return std::make_unique<SilentBackend>(); }
+std::unique_ptr<AudioBackend> createSilentAudioBackend() {
+    return std::make_unique<SilentBackend>();
+}
 
 AudioEngine& AudioEngine::instance() {
     static AudioEngine a;
@@ -91,7 +93,8 @@ void AudioEngine::setBackgroundMusicVolume(float v) {
     backend_->setMusicVolume(musicVolume_);
 }
 
-int AudioEngine::playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) {
+int AudioEngine::playEffect(const std::string& file, bool loop, float pitch, float pan,
+                            float gain) {
     trace("effect", {{"file", file},
                      {"loop", loop},
                      {"pitch", static_cast<double>(pitch)},

@@ -51,7 +51,9 @@ constexpr int kChannels = 32;
 int openRate = 0;
 int openBufferFrames = 0;
 
-int mixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
+int mixVolume(float v) {
+    return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+}
 
 class SoundCardBackend final : public AudioBackend {
 public:
@@ -81,7 +83,8 @@ public:
     void stopMusic() override { Mix_HaltMusic(); }
     void setMusicVolume(float v) override { Mix_VolumeMusic(mixVolume(v)); }
 
-    int playEffect(const std::string& path, bool loop, float pitch, float pan, float gain) override {
+    int playEffect(const std::string& path, bool loop, float pitch, float pan,
+                   float gain) override {
         if (pitch != 1.0f && !pitchWarned_) {
             pitchWarned_ = true;
             log("AUDIO: pitch other than 1.0 is not supported; playing at 1.0");
@@ -107,7 +110,8 @@ public:
 
 private:
     void warnOnce(const std::string& path, const char* what) {
-        if (warned_.insert(path).second) log("AUDIO: %s '%s': %s", what, path.c_str(), Mix_GetError());
+        if (warned_.insert(path).second)
+            log("AUDIO: %s '%s': %s", what, path.c_str(), Mix_GetError());
     }
 
     Mix_Chunk* chunkFor(const std::string& path) {

@@ -69,9 +69,9 @@ public:
 
 private:
     void compact() {
-        items_.erase(std::remove_if(items_.begin(), items_.end(),
-                                    [](const Ptr& e) { return e->dead; }),
-                     items_.end());
+        items_.erase(
+            std::remove_if(items_.begin(), items_.end(), [](const Ptr& e) { return e->dead; }),
+            items_.end());
     }
 
     std::vector<Ptr> items_;

@@ -13,12 +13,12 @@ struct LanguageCode {
 };
 
 constexpr LanguageCode kCodes[] = {
-    {Language::English, "en"},   {Language::Chinese, "zh"},    {Language::French, "fr"},
-    {Language::Italian, "it"},   {Language::German, "de"},     {Language::Spanish, "es"},
-    {Language::Dutch, "nl"},     {Language::Russian, "ru"},    {Language::Korean, "ko"},
-    {Language::Japanese, "ja"},  {Language::Hungarian, "hu"},  {Language::Portuguese, "pt"},
-    {Language::Arabic, "ar"},    {Language::Norwegian, "nb"},  {Language::Polish, "pl"},
-    {Language::Turkish, "tr"},   {Language::Ukrainian, "uk"},  {Language::Romanian, "ro"},
+    {Language::English, "en"},   {Language::Chinese, "zh"},   {Language::French, "fr"},
+    {Language::Italian, "it"},   {Language::German, "de"},    {Language::Spanish, "es"},
+    {Language::Dutch, "nl"},     {Language::Russian, "ru"},   {Language::Korean, "ko"},
+    {Language::Japanese, "ja"},  {Language::Hungarian, "hu"}, {Language::Portuguese, "pt"},
+    {Language::Arabic, "ar"},    {Language::Norwegian, "nb"}, {Language::Polish, "pl"},
+    {Language::Turkish, "tr"},   {Language::Ukrainian, "uk"}, {Language::Romanian, "ro"},
     {Language::Bulgarian, "bg"},
 };
 

@@ -11,7 +11,9 @@ namespace eng {
 
 // ---- View ------------------------------------------------------------------------------
 
-std::unique_ptr<View> View::create(std::string name) { return std::make_unique<View>(std::move(name)); }
+std::unique_ptr<View> View::create(std::string name) {
+    return std::make_unique<View>(std::move(name));
+}
 
 void View::setDesignResolutionSize(float w, float h, ResolutionPolicy) { design_ = {w, h}; }
 

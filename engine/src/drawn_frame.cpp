@@ -18,7 +18,8 @@ void merge(std::vector<SDL_Rect>& rects) {
             for (size_t j = i + 1; j < rects.size() && !merged; ++j) {
                 const SDL_Rect& a = rects[i];
                 const SDL_Rect& b = rects[j];
-                if (a.x > b.x + b.w || b.x > a.x + a.w || a.y > b.y + b.h || b.y > a.y + a.h) continue;
+                if (a.x > b.x + b.w || b.x > a.x + a.w || a.y > b.y + b.h || b.y > a.y + a.h)
+                    continue;
                 SDL_Rect u;
                 SDL_UnionRect(&a, &b, &u);
                 rects[i] = u;
@@ -49,7 +50,8 @@ bool DrawnFrame::Quad::sameAs(const DrawItem& item) const {
            font == item.label->getFontFile();
 }
 
-bool DrawnFrame::damage(const std::vector<DrawItem>& items, int w, int h, std::vector<SDL_Rect>& out) const {
+bool DrawnFrame::damage(const std::vector<DrawItem>& items, int w, int h,
+                        std::vector<SDL_Rect>& out) const {
     const SDL_Rect whole{0, 0, w, h};
     if (!known_ || w != w_ || h != h_) {
         out.push_back(whole);

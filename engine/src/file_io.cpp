@@ -200,8 +200,10 @@ ReadResult readRegularFile(const std::string& path, std::size_t maxBytes, bool f
             out.append(buf, static_cast<std::size_t>(n));
         }
     }
-    if (result == ReadResult::Ok) noteOpened(path);
-    else out.clear();
+    if (result == ReadResult::Ok)
+        noteOpened(path);
+    else
+        out.clear();
     ::close(fd);
     return result;
 }

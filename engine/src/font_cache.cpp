@@ -11,7 +11,6 @@
 namespace eng::text {
 namespace {
 
-
 // Tried in this order for a glyph the label's font lacks; the first also stands in for a
 // label font that cannot be opened. Each face is taken bold where that file is there (captions
 // are mostly bold), else regular.

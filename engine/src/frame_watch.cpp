@@ -23,7 +23,8 @@ bool FrameWatch::changed(const Scene* scene, const Node* overlay, int x, int y, 
     Impl& m = *impl_;
     m.items.clear();
     m.damage.clear();
-    render::collectDrawItems(scene, render::sceneRectWithin({x, y, w, h}, outputW, outputH), m.items);
+    render::collectDrawItems(scene, render::sceneRectWithin({x, y, w, h}, outputW, outputH),
+                             m.items);
     render::collectOverlayItems(overlay, outputW, outputH, m.items);
     if (!m.last.damage(m.items, outputW, outputH, m.damage)) return false;
     m.last.remember(m.items, outputW, outputH);

@@ -37,7 +37,8 @@ void numberInDrawingOrder(const Node* n, std::unordered_map<const Node*, std::si
 // Records whose owners are in the running scene, topmost owner first; among listeners of
 // one node, the earlier added comes first.
 template <class Record>
-std::vector<std::shared_ptr<Record>> inDrawingOrder(const DeferredList<std::shared_ptr<Record>>& all) {
+std::vector<std::shared_ptr<Record>> inDrawingOrder(
+    const DeferredList<std::shared_ptr<Record>>& all) {
     std::vector<std::shared_ptr<Record>> out;
     const Scene* scene = Director::instance().getRunningScene();
     if (!scene) return out;
@@ -88,9 +89,9 @@ void EventDispatcher::removeListeners(Node* owner) {
     impl_->touch.removeIf(owned);
     impl_->keys.removeIf(owned);
     auto& claimed = impl_->claimed;  // its records are touch records, marked just above
-    claimed.erase(std::remove_if(claimed.begin(), claimed.end(),
-                                 [](const auto& r) { return r->dead; }),
-                  claimed.end());
+    claimed.erase(
+        std::remove_if(claimed.begin(), claimed.end(), [](const auto& r) { return r->dead; }),
+        claimed.end());
 }
 
 void EventDispatcher::setEnabled(bool on) {

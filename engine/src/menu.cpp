@@ -118,8 +118,6 @@ Menu::Menu() {
     addTouchListener(std::move(l));
 }
 
-MenuItem* Menu::addItem(std::unique_ptr<MenuItem> item) {
-    return addChild(std::move(item), 0);
-}
+MenuItem* Menu::addItem(std::unique_ptr<MenuItem> item) { return addChild(std::move(item), 0); }
 
 }  // namespace eng

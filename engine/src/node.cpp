@@ -87,13 +87,14 @@ void Node::stopActionsByTag(int tag) { Director::instance().actions().removeTagg
 
 std::size_t Node::runningActionCount() const { return Director::instance().actions().count(this); }
 
-
 void Node::scheduleKeyed(CallbackKey key, std::function<void(float)> fn, float interval,
                          unsigned repeat, float delay) {
     Director::instance().scheduler().schedule(this, key, std::move(fn), interval, repeat, delay);
 }
 
-void Node::unscheduleKeyed(CallbackKey key) { Director::instance().scheduler().unschedule(this, key); }
+void Node::unscheduleKeyed(CallbackKey key) {
+    Director::instance().scheduler().unschedule(this, key);
+}
 
 bool Node::isScheduledKeyed(CallbackKey key) const {
     return Director::instance().scheduler().isScheduled(this, key);

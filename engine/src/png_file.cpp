@@ -29,8 +29,8 @@ namespace eng::render {
 namespace {
 
 bool hasPlainChannels(const SDL_PixelFormat* f) {
-    return f->BytesPerPixel == 4 && f->Rmask >> f->Rshift == 0xFF && f->Gmask >> f->Gshift == 0xFF &&
-           f->Bmask >> f->Bshift == 0xFF;
+    return f->BytesPerPixel == 4 && f->Rmask >> f->Rshift == 0xFF &&
+           f->Gmask >> f->Gshift == 0xFF && f->Bmask >> f->Bshift == 0xFF;
 }
 
 // PNG's scanlines: each row a filter byte (0, none) and its pixels as RGB bytes.
@@ -38,8 +38,9 @@ void scanlines(const SDL_Surface* frame, int y0, int y1, uint8_t* out) {
     const SDL_PixelFormat* f = frame->format;
     for (int y = y0; y < y1; ++y) {
         *out++ = 0;
-        const auto* px = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(frame->pixels) +
-                                                           static_cast<size_t>(y) * static_cast<size_t>(frame->pitch));
+        const auto* px = reinterpret_cast<const uint32_t*>(
+            static_cast<const uint8_t*>(frame->pixels) +
+            static_cast<size_t>(y) * static_cast<size_t>(frame->pitch));
         for (int x = 0; x < frame->w; ++x) {
             const uint32_t p = px[x];
             out[0] = static_cast<uint8_t>(p >> f->Rshift);
@@ -58,7 +59,11 @@ void scanlines(const SDL_Surface* frame, int y0, int y1, uint8_t* out) {
 class Strip {
 public:
     Strip(const SDL_Surface* frame, int y0, int y1, bool last)
-        : frame_(frame), y0_(y0), y1_(y1), last_(last), rowBytes_(1 + 3 * static_cast<size_t>(frame->w)) {}
+        : frame_(frame),
+          y0_(y0),
+          y1_(y1),
+          last_(last),
+          rowBytes_(1 + 3 * static_cast<size_t>(frame->w)) {}
     Strip(const Strip&) = delete;
     Strip& operator=(const Strip&) = delete;
     ~Strip() {
@@ -125,7 +130,8 @@ void put32(uint8_t* at, uint32_t v) {
 }
 
 // One chunk: length, type, the data (given in parts, written as one), CRC of type and data.
-void chunk(std::string& png, const char* type, std::initializer_list<std::pair<const uint8_t*, size_t>> parts) {
+void chunk(std::string& png, const char* type,
+           std::initializer_list<std::pair<const uint8_t*, size_t>> parts) {
     size_t length = 0;
     uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
     for (const auto& [data, size] : parts) {
@@ -157,7 +163,8 @@ bool encode(const SDL_Surface* frame, std::string& png) {
     const int n = static_cast<int>(stripCount(frame->h));
     std::vector<std::unique_ptr<Strip>> strips;
     for (int i = 0; i < n; ++i) {
-        strips.push_back(std::make_unique<Strip>(frame, frame->h * i / n, frame->h * (i + 1) / n, i == n - 1));
+        strips.push_back(
+            std::make_unique<Strip>(frame, frame->h * i / n, frame->h * (i + 1) / n, i == n - 1));
         if (!strips.back()->start()) return false;
     }
     std::vector<std::thread> helpers;

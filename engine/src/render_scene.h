@@ -38,8 +38,8 @@ constexpr unsigned long long kSweepEvery = 60;
 struct Image {
     std::string path;
     uint64_t id = 0;
-    bool opaque = false;  ///< every pixel has alpha 255
-    int width = 0, height = 0;  ///< in pixels
+    bool opaque = false;                     ///< every pixel has alpha 255
+    int width = 0, height = 0;               ///< in pixels
     mutable SDL_Surface* surface = nullptr;  ///< ARGB8888 while decoded; use pixels()
     mutable unsigned long long lastUse = 0;
 };

@@ -18,7 +18,6 @@
 namespace eng::render {
 namespace {
 
-
 class GeometryRenderer final : public Renderer {
 public:
     GeometryRenderer(SDL_Renderer* r, SDL_Window* window, bool owns, int w, int h)
@@ -61,8 +60,10 @@ public:
         }
         SDL_RenderSetClipRect(r_, nullptr);
         if (toTexture) SDL_SetRenderTarget(r_, nullptr);
-        if (window_) SDL_RenderPresent(r_);
-        else SDL_RenderFlush(r_);
+        if (window_)
+            SDL_RenderPresent(r_);
+        else
+            SDL_RenderFlush(r_);
         if (frameCount_ % kSweepEvery == 0) sweep();
         trimImages();
     }
@@ -75,11 +76,14 @@ public:
         }
         if (r_) {
             if (frame_) SDL_SetRenderTarget(r_, frame_);
-            SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w_, h_, 32, SDL_PIXELFORMAT_ARGB8888);
-            if (shot && SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0) {
+            SDL_Surface* shot =
+                SDL_CreateRGBSurfaceWithFormat(0, w_, h_, 32, SDL_PIXELFORMAT_ARGB8888);
+            if (shot && SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels,
+                                             shot->pitch) == 0) {
                 // The frame has no transparency of its own; keep the PNG opaque.
                 for (int y = 0; y < shot->h; ++y) {
-                    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(shot->pixels) + y * shot->pitch);
+                    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(shot->pixels) +
+                                                            y * shot->pitch);
                     for (int x = 0; x < shot->w; ++x) row[x] |= 0xFF000000u;
                 }
                 read = true;
@@ -100,7 +104,9 @@ public:
 private:
     bool ensureFrameTexture() {
         int tw = 0, th = 0;
-        if (frame_ && SDL_QueryTexture(frame_, nullptr, nullptr, &tw, &th) == 0 && tw == w_ && th == h_) return true;
+        if (frame_ && SDL_QueryTexture(frame_, nullptr, nullptr, &tw, &th) == 0 && tw == w_ &&
+            th == h_)
+            return true;
         if (frame_) SDL_DestroyTexture(frame_);
         frame_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w_, h_);
         return frame_ != nullptr;
@@ -128,7 +134,8 @@ private:
             auto& entry = labels_.get(
                 item.label, item.textPixels, frameCount_,
                 [this](const Label* l, int px) -> SDL_Texture* {
-                    SDL_Surface* s = text::renderWhite(l->getString(), l->getFontFile(), px, l->getHAlign(),
+                    SDL_Surface* s =
+                        text::renderWhite(l->getString(), l->getFontFile(), px, l->getHAlign(),
                                           text::edgePixels(l->getEdge(), px));
                     if (!s) return nullptr;
                     SDL_Texture* t = SDL_CreateTextureFromSurface(r_, s);
@@ -152,14 +159,16 @@ private:
             tex = textureOf(*image);
             // An opaque image at full opacity covers what is below: no blending to pay for.
             if (tex)
-                SDL_SetTextureBlendMode(tex, image->opaque && item.opacity == 255 ? SDL_BLENDMODE_NONE
-                                                                                  : SDL_BLENDMODE_BLEND);
+                SDL_SetTextureBlendMode(tex, image->opaque && item.opacity == 255
+                                                 ? SDL_BLENDMODE_NONE
+                                                 : SDL_BLENDMODE_BLEND);
         }
         if (!tex) return;
         const SDL_Color c{tint.r, tint.g, tint.b, item.opacity};
         const float u[4] = {0, 1, 1, 0}, v[4] = {0, 0, 1, 1};
         SDL_Vertex vertices[4];
-        for (int k = 0; k < 4; ++k) vertices[k] = {{item.corner[k].x, item.corner[k].y}, c, {u[k], v[k]}};
+        for (int k = 0; k < 4; ++k)
+            vertices[k] = {{item.corner[k].x, item.corner[k].y}, c, {u[k], v[k]}};
         static const int indices[6] = {0, 1, 2, 0, 2, 3};
         SDL_RenderGeometry(r_, tex, vertices, 4, indices, 6);
     }
@@ -193,8 +202,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Renderer> createGeometryRenderer(SDL_Renderer* renderer, SDL_Window* window, bool owns,
-                                                 int w, int h) {
+std::unique_ptr<Renderer> createGeometryRenderer(SDL_Renderer* renderer, SDL_Window* window,
+                                                 bool owns, int w, int h) {
     return std::make_unique<GeometryRenderer>(renderer, window, owns, w, h);
 }
 
@@ -203,8 +212,9 @@ std::unique_ptr<Renderer> createGeometryRenderer(SDL_Renderer* renderer, SDL_Win
 namespace eng {
 
 std::unique_ptr<Renderer> Renderer::createForWindow(SDL_Window* window) {
-    SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
-                                                         SDL_RENDERER_TARGETTEXTURE);
+    SDL_Renderer* r = SDL_CreateRenderer(
+        window, -1,
+        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
     if (!r) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!r) {
         log("RENDER: cannot create a window renderer: %s", SDL_GetError());

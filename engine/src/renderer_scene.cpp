@@ -42,11 +42,14 @@ ImageCache& imageCache() {
     return cache;
 }
 
-size_t bytesOf(const SDL_Surface* s) { return static_cast<size_t>(s->pitch) * static_cast<size_t>(s->h); }
+size_t bytesOf(const SDL_Surface* s) {
+    return static_cast<size_t>(s->pitch) * static_cast<size_t>(s->h);
+}
 
 bool allOpaque(const SDL_Surface* s) {
     for (int y = 0; y < s->h; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                            y * s->pitch);
         for (int x = 0; x < s->w; ++x)
             if ((row[x] >> 24) != 0xFF) return false;
     }
@@ -102,7 +105,8 @@ uint8_t times(uint8_t a, uint8_t b) { return static_cast<uint8_t>((a * b + 127) 
 Tint passedOn(const Node* node, const Tint& inherited) {
     if (!dynamic_cast<const Menu*>(node)) return inherited;
     const Color3B c = node->getColor();
-    return {{times(inherited.color.r, c.r), times(inherited.color.g, c.g), times(inherited.color.b, c.b)},
+    return {{times(inherited.color.r, c.r), times(inherited.color.g, c.g),
+             times(inherited.color.b, c.b)},
             times(inherited.opacity, node->getOpacity())};
 }
 
@@ -143,9 +147,11 @@ void emit(const Node* node, const Affine& m, const Tint& tint, const SDL_Rect& f
         maxY = std::max(maxY, p.y);
     }
     if (maxX <= static_cast<float>(frame.x) || maxY <= static_cast<float>(frame.y) ||
-        minX >= static_cast<float>(frame.x + frame.w) || minY >= static_cast<float>(frame.y + frame.h))
+        minX >= static_cast<float>(frame.x + frame.w) ||
+        minY >= static_cast<float>(frame.y + frame.h))
         return;
-    if (maxX - minX < 0.5f || maxY - minY < 0.5f) return;  // scaled to nothing (a label before its pop-in)
+    if (maxX - minX < 0.5f || maxY - minY < 0.5f)
+        return;  // scaled to nothing (a label before its pop-in)
     item.minX = minX;
     item.minY = minY;
     item.maxX = maxX;
@@ -153,9 +159,12 @@ void emit(const Node* node, const Affine& m, const Tint& tint, const SDL_Rect& f
     const float eps = 1e-4f * (std::fabs(m.a) + std::fabs(m.d));
     item.axisAligned = std::fabs(m.b) <= eps && std::fabs(m.c) <= eps && m.a > 0 && m.d < 0;
     const Color3B own = node->getColor();
-    item.pixelsWide = std::hypot(item.corner[1].x - item.corner[0].x, item.corner[1].y - item.corner[0].y);
-    item.pixelsHigh = std::hypot(item.corner[2].x - item.corner[1].x, item.corner[2].y - item.corner[1].y);
-    item.color = {times(own.r, tint.color.r), times(own.g, tint.color.g), times(own.b, tint.color.b)};
+    item.pixelsWide =
+        std::hypot(item.corner[1].x - item.corner[0].x, item.corner[1].y - item.corner[0].y);
+    item.pixelsHigh =
+        std::hypot(item.corner[2].x - item.corner[1].x, item.corner[2].y - item.corner[1].y);
+    item.color = {times(own.r, tint.color.r), times(own.g, tint.color.g),
+                  times(own.b, tint.color.b)};
     item.opacity = opacity;
     out.push_back(item);
 }
@@ -187,7 +196,8 @@ const Image* loadImage(const std::string& file) {
     if (found != cache.byName.end()) return found->second;
     const std::string path = FileUtils::instance().fullPathFor(file);
     const Image* image = path.empty() ? nullptr : decode(path);
-    if (!image && cache.warned.insert(file).second) log("RENDER: cannot load image '%s'", file.c_str());
+    if (!image && cache.warned.insert(file).second)
+        log("RENDER: cannot load image '%s'", file.c_str());
     cache.byName.emplace(file, image);
     return image;
 }
@@ -257,8 +267,10 @@ void trimImages() {
     if (cache.decodedBytes > kDecodedBudgetBytes) {
         std::vector<Image*> idle;
         for (auto& entry : cache.byPath)
-            if (entry.second.surface && entry.second.lastUse < cache.frame) idle.push_back(&entry.second);
-        std::sort(idle.begin(), idle.end(), [](const Image* a, const Image* b) { return a->lastUse < b->lastUse; });
+            if (entry.second.surface && entry.second.lastUse < cache.frame)
+                idle.push_back(&entry.second);
+        std::sort(idle.begin(), idle.end(),
+                  [](const Image* a, const Image* b) { return a->lastUse < b->lastUse; });
         for (Image* image : idle) {
             if (cache.decodedBytes <= kDecodedBudgetBytes) break;
             cache.decodedBytes -= bytesOf(image->surface);
@@ -276,8 +288,10 @@ const Image& placeholderImage() {
         im.surface = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_ARGB8888);
         const int check = 8;
         for (int y = 0; y < size; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(im.surface->pixels) + y * im.surface->pitch);
-            for (int x = 0; x < size; ++x) row[x] = ((x / check + y / check) % 2) ? 0xFF000000u : 0xFFFF00FFu;
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(im.surface->pixels) +
+                                                    y * im.surface->pitch);
+            for (int x = 0; x < size; ++x)
+                row[x] = ((x / check + y / check) % 2) ? 0xFF000000u : 0xFFFF00FFu;
         }
         im.id = newImageId();
         im.opaque = true;

@@ -24,9 +24,9 @@ namespace {
 
 using render::DrawItem;
 using render::DrawKind;
-using render::Used;
 using render::kKeepFrames;
 using render::kSweepEvery;
+using render::Used;
 
 struct Source {
     const render::Image* image = nullptr;  // an image file's pixels, or
@@ -52,9 +52,15 @@ struct PreparedKey {
 struct PreparedKeyHash {
     size_t operator()(const PreparedKey& k) const {
         uint64_t x = k.source * 0x9E3779B97F4A7C15ull;
-        x ^= (static_cast<uint64_t>(static_cast<uint32_t>(k.w)) << 32 | static_cast<uint32_t>(k.h)) + 0x7F4A7C15ull + (x << 6) + (x >> 2);
-        x ^= (static_cast<uint64_t>(static_cast<uint32_t>(k.x)) << 32 | static_cast<uint32_t>(k.y)) + (x << 6) + (x >> 2);
-        x ^= (static_cast<uint64_t>(static_cast<uint32_t>(k.cw)) << 32 | static_cast<uint32_t>(k.ch)) + (x << 6) + (x >> 2);
+        x ^=
+            (static_cast<uint64_t>(static_cast<uint32_t>(k.w)) << 32 | static_cast<uint32_t>(k.h)) +
+            0x7F4A7C15ull + (x << 6) + (x >> 2);
+        x ^=
+            (static_cast<uint64_t>(static_cast<uint32_t>(k.x)) << 32 | static_cast<uint32_t>(k.y)) +
+            (x << 6) + (x >> 2);
+        x ^= (static_cast<uint64_t>(static_cast<uint32_t>(k.cw)) << 32 |
+              static_cast<uint32_t>(k.ch)) +
+             (x << 6) + (x >> 2);
         x ^= k.rgba + 0x9E3779B9ull + (x << 6) + (x >> 2);
         return static_cast<size_t>(x);
     }
@@ -73,7 +79,9 @@ constexpr size_t kPreparedBudgetFrames = 2;
 // scaling one afresh every frame. Eight frames' worth of copies holds them.
 constexpr size_t kWindowBudgetFrames = 8;
 
-size_t bytesOf(const SDL_Surface* s) { return static_cast<size_t>(s->pitch) * static_cast<size_t>(s->h); }
+size_t bytesOf(const SDL_Surface* s) {
+    return static_cast<size_t>(s->pitch) * static_cast<size_t>(s->h);
+}
 
 void tintInPlace(SDL_Surface* s, Color3B c, uint8_t alpha, bool withAlpha) {
     if (c == colors::kWhite && alpha == 255) return;
@@ -88,7 +96,8 @@ void tintInPlace(SDL_Surface* s, Color3B c, uint8_t alpha, bool withAlpha) {
         auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
         for (int x = 0; x < s->w; ++x) {
             uint32_t p = row[x];
-            row[x] = static_cast<uint32_t>(a[p >> 24]) << 24 | static_cast<uint32_t>(r[(p >> 16) & 0xFF]) << 16 |
+            row[x] = static_cast<uint32_t>(a[p >> 24]) << 24 |
+                     static_cast<uint32_t>(r[(p >> 16) & 0xFF]) << 16 |
                      static_cast<uint32_t>(g[(p >> 8) & 0xFF]) << 8 | b[p & 0xFF];
         }
     }
@@ -100,10 +109,12 @@ void tintInPlace(SDL_Surface* s, Color3B c, uint8_t alpha, bool withAlpha) {
 inline uint32_t mixOpaque(const uint32_t p[4], const uint32_t q[4]) {
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
-    const __m128i p01 = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p[0])), zero),
-                                           _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p[1])), zero));
-    const __m128i p23 = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p[2])), zero),
-                                           _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p[3])), zero));
+    const __m128i p01 =
+        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p[0])), zero),
+                           _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p[1])), zero));
+    const __m128i p23 =
+        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p[2])), zero),
+                           _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p[3])), zero));
     const __m128i q01 = _mm_set1_epi32(static_cast<int>(q[1] << 16 | q[0]));
     const __m128i q23 = _mm_set1_epi32(static_cast<int>(q[3] << 16 | q[2]));
     __m128i sum = _mm_add_epi32(_mm_madd_epi16(p01, q01), _mm_madd_epi16(p23, q23));
@@ -129,26 +140,31 @@ SDL_Surface* scaleWindow(const SDL_Surface* src, int w, int h, int x0, int y0, i
     const float fx = static_cast<float>(src->w) / static_cast<float>(w);
     const float fy = static_cast<float>(src->h) / static_cast<float>(h);
     auto srcRow = [src](int y) {
-        return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(src->pixels) + y * src->pitch);
+        return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(src->pixels) +
+                                                 y * src->pitch);
     };
     std::vector<int> xa(static_cast<size_t>(cw)), xb(static_cast<size_t>(cw));
     std::vector<float> xt(static_cast<size_t>(cw));
     std::vector<uint32_t> xq(static_cast<size_t>(cw));  // xt in 1/128ths
     for (int i = 0; i < cw; ++i) {
-        float u = std::clamp((static_cast<float>(x0 + i) + 0.5f) * fx - 0.5f, 0.0f, static_cast<float>(src->w - 1));
+        float u = std::clamp((static_cast<float>(x0 + i) + 0.5f) * fx - 0.5f, 0.0f,
+                             static_cast<float>(src->w - 1));
         xa[static_cast<size_t>(i)] = static_cast<int>(u);
         xb[static_cast<size_t>(i)] = std::min(xa[static_cast<size_t>(i)] + 1, src->w - 1);
         xt[static_cast<size_t>(i)] = u - static_cast<float>(xa[static_cast<size_t>(i)]);
-        xq[static_cast<size_t>(i)] = static_cast<uint32_t>(std::lround(xt[static_cast<size_t>(i)] * 128));
+        xq[static_cast<size_t>(i)] =
+            static_cast<uint32_t>(std::lround(xt[static_cast<size_t>(i)] * 128));
     }
     for (int j = 0; j < ch; ++j) {
-        float v = std::clamp((static_cast<float>(y0 + j) + 0.5f) * fy - 0.5f, 0.0f, static_cast<float>(src->h - 1));
+        float v = std::clamp((static_cast<float>(y0 + j) + 0.5f) * fy - 0.5f, 0.0f,
+                             static_cast<float>(src->h - 1));
         const int ya = static_cast<int>(v), yb = std::min(ya + 1, src->h - 1);
         const float yt = v - static_cast<float>(ya);
         const auto yq = static_cast<uint32_t>(std::lround(yt * 128));
         const uint32_t* ra = srcRow(ya);
         const uint32_t* rb = srcRow(yb);
-        auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + j * out->pitch);
+        auto* dst =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + j * out->pitch);
         for (int i = 0; i < cw; ++i) {
             const size_t k = static_cast<size_t>(i);
             const uint32_t p[4] = {ra[xa[k]], ra[xb[k]], rb[xa[k]], rb[xb[k]]};
@@ -157,11 +173,13 @@ SDL_Surface* scaleWindow(const SDL_Surface* src, int w, int h, int x0, int y0, i
                 continue;
             }
             if ((p[0] & p[1] & p[2] & p[3]) >> 24 == 0xFF) {  // opaque: plain weights, in integers
-                const uint32_t q[4] = {(128 - xq[k]) * (128 - yq), xq[k] * (128 - yq), (128 - xq[k]) * yq, xq[k] * yq};
+                const uint32_t q[4] = {(128 - xq[k]) * (128 - yq), xq[k] * (128 - yq),
+                                       (128 - xq[k]) * yq, xq[k] * yq};
                 dst[i] = mixOpaque(p, q);
                 continue;
             }
-            const float wgt[4] = {(1 - xt[k]) * (1 - yt), xt[k] * (1 - yt), (1 - xt[k]) * yt, xt[k] * yt};
+            const float wgt[4] = {(1 - xt[k]) * (1 - yt), xt[k] * (1 - yt), (1 - xt[k]) * yt,
+                                  xt[k] * yt};
             float a = 0, r = 0, g = 0, b = 0;
             for (int q = 0; q < 4; ++q) {
                 const float wa = wgt[q] * static_cast<float>(p[q] >> 24);
@@ -174,7 +192,9 @@ SDL_Surface* scaleWindow(const SDL_Surface* src, int w, int h, int x0, int y0, i
                 dst[i] = p[0] & 0x00FFFFFFu;
                 continue;
             }
-            auto channel = [](float c) { return static_cast<uint32_t>(std::min(255.0f, c + 0.5f)); };
+            auto channel = [](float c) {
+                return static_cast<uint32_t>(std::min(255.0f, c + 0.5f));
+            };
             dst[i] = channel(a) << 24 | channel(r / a) << 16 | channel(g / a) << 8 | channel(b / a);
         }
     }
@@ -193,7 +213,8 @@ void blendRow(const uint8_t* s, uint8_t* d, size_t bytes, uint16_t a) {
     const __m128i vna = _mm_set1_epi16(static_cast<short>(na));
     const __m128i half = _mm_set1_epi16(128);
     auto blend8 = [&](__m128i s16, __m128i d16) {
-        __m128i t = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s16, va), _mm_mullo_epi16(d16, vna)), half);
+        __m128i t =
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s16, va), _mm_mullo_epi16(d16, vna)), half);
         return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
     };
     for (; i + 16 <= bytes; i += 16) {
@@ -217,16 +238,19 @@ void blendSolid(SDL_Surface* dst, const SDL_Rect& rect, uint32_t colour, uint8_t
     if (!SDL_IntersectRect(&rect, &frame, &shown)) return;
     const auto a = static_cast<uint16_t>(alpha), na = static_cast<uint16_t>(255 - alpha);
     uint16_t ca[4];  // colour * alpha + 128, per byte of a pixel in memory order
-    for (int k = 0; k < 4; ++k) ca[k] = static_cast<uint16_t>(((colour >> (8 * k)) & 0xFF) * a + 128);
+    for (int k = 0; k < 4; ++k)
+        ca[k] = static_cast<uint16_t>(((colour >> (8 * k)) & 0xFF) * a + 128);
     const size_t bytes = static_cast<size_t>(shown.w) * 4;
     for (int row = 0; row < shown.h; ++row) {
-        uint8_t* d = static_cast<uint8_t*>(dst->pixels) + (shown.y + row) * dst->pitch + shown.x * 4;
+        uint8_t* d =
+            static_cast<uint8_t*>(dst->pixels) + (shown.y + row) * dst->pitch + shown.x * 4;
         size_t i = 0;
 #ifdef __SSE2__
         const __m128i zero = _mm_setzero_si128();
         const __m128i vna = _mm_set1_epi16(static_cast<short>(na));
-        const __m128i vca = _mm_setr_epi16(static_cast<short>(ca[0]), static_cast<short>(ca[1]), static_cast<short>(ca[2]),
-                                           static_cast<short>(ca[3]), static_cast<short>(ca[0]), static_cast<short>(ca[1]),
+        const __m128i vca = _mm_setr_epi16(static_cast<short>(ca[0]), static_cast<short>(ca[1]),
+                                           static_cast<short>(ca[2]), static_cast<short>(ca[3]),
+                                           static_cast<short>(ca[0]), static_cast<short>(ca[1]),
                                            static_cast<short>(ca[2]), static_cast<short>(ca[3]));
         auto blend8 = [&](__m128i d16) {
             __m128i t = _mm_add_epi16(_mm_mullo_epi16(d16, vna), vca);
@@ -250,11 +274,13 @@ void blendSolid(SDL_Surface* dst, const SDL_Rect& rect, uint32_t colour, uint8_t
 // all one colour, that colour as a 1x1 surface (else nullptr): a stretched plain backdrop
 // then costs its few source pixels rather than a frame's worth of scaling. withAlpha: the
 // alpha must match too and is kept (an image with see-through parts).
-SDL_Surface* plainPart(const SDL_Surface* src, int w, int h, const SDL_Rect& window, bool withAlpha) {
+SDL_Surface* plainPart(const SDL_Surface* src, int w, int h, const SDL_Rect& window,
+                       bool withAlpha) {
     const uint32_t mask = withAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
     auto range = [](int from, int count, float f, int size, int& lo, int& hi) {
         auto at = [&](int i) {
-            return std::clamp((static_cast<float>(i) + 0.5f) * f - 0.5f, 0.0f, static_cast<float>(size - 1));
+            return std::clamp((static_cast<float>(i) + 0.5f) * f - 0.5f, 0.0f,
+                              static_cast<float>(size - 1));
         };
         lo = static_cast<int>(at(from));
         hi = std::min(static_cast<int>(at(from + count - 1)) + 1, size - 1);
@@ -263,7 +289,8 @@ SDL_Surface* plainPart(const SDL_Surface* src, int w, int h, const SDL_Rect& win
     range(window.x, window.w, static_cast<float>(src->w) / static_cast<float>(w), src->w, x0, x1);
     range(window.y, window.h, static_cast<float>(src->h) / static_cast<float>(h), src->h, y0, y1);
     auto rowOf = [src](int y) {
-        return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(src->pixels) + y * src->pitch);
+        return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(src->pixels) +
+                                                 y * src->pitch);
     };
     const uint32_t first = rowOf(y0)[x0] & mask;
     for (int y = y0; y <= y1; ++y)
@@ -292,7 +319,8 @@ struct PlainMiddle {
 bool findPlainMiddle(const SDL_Surface* s, PlainMiddle& out) {
     if (s->w < 8 || s->h < 8) return false;
     auto rowOf = [s](int y) {
-        return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+        return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                 y * s->pitch);
     };
     const int cx = s->w / 2, cy = s->h / 2;
     const uint32_t c = rowOf(cy)[cx];
@@ -310,7 +338,8 @@ bool findPlainMiddle(const SDL_Surface* s, PlainMiddle& out) {
     while (y0 > 0 && rowPlain(y0 - 1)) --y0;
     while (y1 < s->h && rowPlain(y1)) ++y1;
     // Worth it only when the middle is most of the copy.
-    if (static_cast<long long>(x1 - x0) * (y1 - y0) * 2 < static_cast<long long>(s->w) * s->h) return false;
+    if (static_cast<long long>(x1 - x0) * (y1 - y0) * 2 < static_cast<long long>(s->w) * s->h)
+        return false;
     out = {{x0, y0, x1 - x0, y1 - y0}, c, {}};
     auto addRuns = [&](int y, int from, int to) {
         const uint32_t* row = rowOf(y);
@@ -322,7 +351,8 @@ bool findPlainMiddle(const SDL_Surface* s, PlainMiddle& out) {
                 while (end < to && (row[end] >> 24) == 0) ++end;
             } else {
                 const bool opaque = a == 255;
-                while (end < to && (row[end] >> 24) != 0 && ((row[end] >> 24) == 255) == opaque) ++end;
+                while (end < to && (row[end] >> 24) != 0 && ((row[end] >> 24) == 255) == opaque)
+                    ++end;
                 out.ring.push_back({x, y, end - x, opaque});
             }
             x = end;
@@ -343,7 +373,8 @@ bool findPlainMiddle(const SDL_Surface* s, PlainMiddle& out) {
 bool uniform(const SDL_Surface* s) {
     const uint32_t first = *static_cast<const uint32_t*>(s->pixels) & 0x00FFFFFFu;
     for (int y = 0; y < s->h; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                            y * s->pitch);
         for (int x = 0; x < s->w; ++x)
             if ((row[x] & 0x00FFFFFFu) != first) return false;
     }
@@ -360,7 +391,8 @@ void eachVisibleRow(const SDL_Surface* src, SDL_Surface* dst, int x, int y, RowF
     if (!SDL_IntersectRect(&want, &frame, &shown)) return;
     const size_t bytes = static_cast<size_t>(shown.w) * 4;
     for (int r = 0; r < shown.h; ++r) {
-        const uint8_t* s = static_cast<const uint8_t*>(src->pixels) + (shown.y - y + r) * src->pitch + (shown.x - x) * 4;
+        const uint8_t* s = static_cast<const uint8_t*>(src->pixels) +
+                           (shown.y - y + r) * src->pitch + (shown.x - x) * 4;
         uint8_t* d = static_cast<uint8_t*>(dst->pixels) + (shown.y + r) * dst->pitch + shown.x * 4;
         row(s, d, bytes);
     }
@@ -379,7 +411,8 @@ void blendPixels(const uint32_t* src, uint32_t* dst, int n) {
     auto blend2 = [&](__m128i s16, __m128i d16) {
         const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
         const __m128i t = _mm_add_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(s16, a), _mm_mullo_epi16(d16, _mm_sub_epi16(full, a))), half);
+            _mm_add_epi16(_mm_mullo_epi16(s16, a), _mm_mullo_epi16(d16, _mm_sub_epi16(full, a))),
+            half);
         return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
     };
     for (; i + 4 <= n; i += 4) {
@@ -412,13 +445,15 @@ void blendPixels(const uint32_t* src, uint32_t* dst, int n) {
 // slower.
 void blendSurface(const SDL_Surface* src, SDL_Surface* dst, int x, int y) {
     eachVisibleRow(src, dst, x, y, [](const uint8_t* s, uint8_t* d, size_t bytes) {
-        blendPixels(reinterpret_cast<const uint32_t*>(s), reinterpret_cast<uint32_t*>(d), static_cast<int>(bytes / 4));
+        blendPixels(reinterpret_cast<const uint32_t*>(s), reinterpret_cast<uint32_t*>(d),
+                    static_cast<int>(bytes / 4));
     });
 }
 
 void blendUniform(const SDL_Surface* src, SDL_Surface* dst, int x, int y, uint8_t alpha) {
-    eachVisibleRow(src, dst, x, y,
-                   [alpha](const uint8_t* s, uint8_t* d, size_t bytes) { blendRow(s, d, bytes, alpha); });
+    eachVisibleRow(src, dst, x, y, [alpha](const uint8_t* s, uint8_t* d, size_t bytes) {
+        blendRow(s, d, bytes, alpha);
+    });
 }
 
 // Fills and opaque copies with plain stores. SDL's own (SDL_FillRect, SDL_BlitSurface)
@@ -430,11 +465,14 @@ void fillRect(SDL_Surface* dst, const SDL_Rect& rect, uint32_t colour) {
     if (!SDL_IntersectRect(&rect, &frame, &shown)) return;
     // The first row pixel by pixel, the others copied from it: a row copy runs several
     // times faster than the pixel loop.
-    auto* first = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + shown.y * dst->pitch) + shown.x;
+    auto* first =
+        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + shown.y * dst->pitch) +
+        shown.x;
     std::fill_n(first, shown.w, colour);
     const size_t bytes = static_cast<size_t>(shown.w) * 4;
     for (int row = 1; row < shown.h; ++row)
-        std::memcpy(static_cast<uint8_t*>(dst->pixels) + (shown.y + row) * dst->pitch + shown.x * 4, first, bytes);
+        std::memcpy(static_cast<uint8_t*>(dst->pixels) + (shown.y + row) * dst->pitch + shown.x * 4,
+                    first, bytes);
 }
 
 void copyOpaque(const SDL_Surface* src, SDL_Surface* dst, int x, int y) {
@@ -505,11 +543,16 @@ public:
 
 private:
     void makeTarget(int w, int h) {
-        target_ = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32, kFrameFormat);
+        target_ =
+            SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32, kFrameFormat);
         ownsTarget_ = target_ != nullptr;
-        if (!target_) log("RENDER: cannot make a %dx%d frame: %s", w, h, SDL_GetError());
-        else SDL_FillRect(target_, nullptr, SDL_MapRGB(target_->format, 0, 0, 0));
-        if (target_) budgetBytes_ = std::max(kMinPreparedBudgetBytes, kPreparedBudgetFrames * bytesOf(target_));
+        if (!target_)
+            log("RENDER: cannot make a %dx%d frame: %s", w, h, SDL_GetError());
+        else
+            SDL_FillRect(target_, nullptr, SDL_MapRGB(target_->format, 0, 0, 0));
+        if (target_)
+            budgetBytes_ =
+                std::max(kMinPreparedBudgetBytes, kPreparedBudgetFrames * bytesOf(target_));
         drawn_.forget();
     }
 
@@ -527,11 +570,14 @@ private:
     bool followWindowSurface() {
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (!surface) {
-            if (!surfaceWarned_) log("RENDER: the window has no surface to draw on: %s", SDL_GetError());
+            if (!surfaceWarned_)
+                log("RENDER: the window has no surface to draw on: %s", SDL_GetError());
             surfaceWarned_ = true;
             return false;
         }
-        if (surface == windowSurface_ && target_ && surface->w == windowW_ && surface->h == windowH_) return true;
+        if (surface == windowSurface_ && target_ && surface->w == windowW_ &&
+            surface->h == windowH_)
+            return true;
         windowSurface_ = surface;
         windowW_ = surface->w;
         windowH_ = surface->h;
@@ -561,7 +607,9 @@ private:
             if (!coversFrame()) {
                 // Only where no quad will paint opaquely: under a board of tiles, the seams.
                 const Color3B c = render::clearColor();
-                fillUncovered(inScene, static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b, 0);
+                fillUncovered(
+                    inScene,
+                    static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b, 0);
             }
             drawItems(0, overlayFrom_, inScene);
         }
@@ -578,8 +626,10 @@ private:
             Source src = sourceFor(item);
             if (!src.image && !src.surface) continue;
             if (i == 0 && item.axisAligned && fillBackdrop(item, src)) continue;
-            if (item.axisAligned) blit(item, src);
-            else drawTriangles(item, src);
+            if (item.axisAligned)
+                blit(item, src);
+            else
+                drawTriangles(item, src);
         }
     }
 
@@ -589,7 +639,8 @@ private:
                 SDL_Rect from = part, to = part;
                 SDL_BlitSurface(target_, &from, windowSurface_, &to);
             }
-        if (SDL_UpdateWindowSurfaceRects(window_, parts.data(), static_cast<int>(parts.size())) != 0 &&
+        if (SDL_UpdateWindowSurfaceRects(window_, parts.data(), static_cast<int>(parts.size())) !=
+                0 &&
             !surfaceWarned_) {
             log("RENDER: cannot show the frame on the window: %s", SDL_GetError());
             surfaceWarned_ = true;
@@ -616,17 +667,21 @@ private:
     bool coversFrame() {
         if (overlayFrom_ == 0) return false;
         const DrawItem& first = items_.front();
-        if (!first.axisAligned || first.kind != DrawKind::Image || first.opacity != 255) return false;
+        if (!first.axisAligned || first.kind != DrawKind::Image || first.opacity != 255)
+            return false;
         const render::Image* image = render::imageFor(first);
         if (!image) return false;
         const SDL_Rect at = render::snappedRect(first);
         const SDL_Rect& frame = sceneRect_;
-        if (at.x > frame.x || at.y > frame.y || at.x + at.w < frame.x + frame.w || at.y + at.h < frame.y + frame.h)
+        if (at.x > frame.x || at.y > frame.y || at.x + at.w < frame.x + frame.w ||
+            at.y + at.h < frame.y + frame.h)
             return false;
         if (image->opaque) return true;
         // A see-through image stretched so far that only its plain, opaque middle shows.
-        SDL_Surface* copy = prepared(sourceFor(first), at.w, at.h, windowFor(at, sceneRect_), first.opacity);
-        return copy && copy->w == 1 && copy->h == 1 && (*static_cast<const uint32_t*>(copy->pixels) >> 24) == 255;
+        SDL_Surface* copy =
+            prepared(sourceFor(first), at.w, at.h, windowFor(at, sceneRect_), first.opacity);
+        return copy && copy->w == 1 && copy->h == 1 &&
+               (*static_cast<const uint32_t*>(copy->pixels) >> 24) == 255;
     }
 
     // The part of a copy of size at that is kept: the whole copy, unless it would be larger
@@ -635,7 +690,8 @@ private:
         SDL_Rect window{0, 0, at.w, at.h};
         if (static_cast<long long>(at.w) * at.h > static_cast<long long>(area.w) * area.h) {
             SDL_Rect shown;
-            if (SDL_IntersectRect(&at, &area, &shown)) window = {shown.x - at.x, shown.y - at.y, shown.w, shown.h};
+            if (SDL_IntersectRect(&at, &area, &shown))
+                window = {shown.x - at.x, shown.y - at.y, shown.w, shown.h};
         }
         return window;
     }
@@ -654,7 +710,8 @@ private:
             }
             const SDL_Rect at = render::snappedRect(item);
             if (at.w <= 0 || at.h <= 0) continue;
-            const SDL_Rect area = i < overlayFrom_ ? sceneRect_ : SDL_Rect{0, 0, target_->w, target_->h};
+            const SDL_Rect area =
+                i < overlayFrom_ ? sceneRect_ : SDL_Rect{0, 0, target_->w, target_->h};
             auto copy = prepared_.find(keyOf(src, at.w, at.h, windowFor(at, area), item.opacity));
             if (copy != prepared_.end()) copy->second.used = frame_;
         }
@@ -666,14 +723,17 @@ private:
                 item.label, item.textPixels, frame_,
                 [](const Label* l, int px) {
                     return text::renderWhite(l->getString(), l->getFontFile(), px, l->getHAlign(),
-                                          text::edgePixels(l->getEdge(), px));
+                                             text::edgePixels(l->getEdge(), px));
                 },
                 [](SDL_Surface* s) { SDL_FreeSurface(s); });
             return {nullptr, entry.resource, entry.id, false, item.color};
         }
-        const render::Image* image = item.kind == DrawKind::Image ? render::imageFor(item) : nullptr;
+        const render::Image* image =
+            item.kind == DrawKind::Image ? render::imageFor(item) : nullptr;
         // The placeholder keeps its own colours so that it stays visible on any tint.
-        if (!image) return {&render::placeholderImage(), nullptr, render::placeholderImage().id, true, colors::kWhite};
+        if (!image)
+            return {&render::placeholderImage(), nullptr, render::placeholderImage().id, true,
+                    colors::kWhite};
         return {image, nullptr, image->id, image->opaque, item.color};
     }
 
@@ -692,8 +752,10 @@ private:
             const uint32_t pixel = *static_cast<const uint32_t*>(copy->pixels);
             // An opaque image carries its opacity beside the pixel, a see-through one in it.
             const auto alpha = static_cast<uint8_t>(src.opaque ? item.opacity : pixel >> 24);
-            if (alpha == 255) fillRect(target_, to, pixel & 0x00FFFFFFu);
-            else if (alpha > 0) blendSolid(target_, to, pixel & 0x00FFFFFFu, alpha);
+            if (alpha == 255)
+                fillRect(target_, to, pixel & 0x00FFFFFFu);
+            else if (alpha > 0)
+                blendSolid(target_, to, pixel & 0x00FFFFFFu, alpha);
         } else if (!src.opaque && middles_.count(copy)) {
             blitAroundMiddle(copy, middles_[copy], to);
         } else if (src.opaque && item.opacity < 255) {
@@ -712,8 +774,10 @@ private:
         const uint32_t colour = middle.argb & 0x00FFFFFFu;
         const auto alpha = static_cast<uint8_t>(middle.argb >> 24);
         const SDL_Rect inside{to.x + m.x, to.y + m.y, m.w, m.h};
-        if (alpha == 255) fillRect(target_, inside, colour);
-        else blendSolid(target_, inside, colour, alpha);
+        if (alpha == 255)
+            fillRect(target_, inside, colour);
+        else
+            blendSolid(target_, inside, colour, alpha);
         const SDL_Rect& clip = target_->clip_rect;
         for (const PlainMiddle::Run& run : middle.ring) {
             const int y = to.y + run.y;
@@ -721,9 +785,12 @@ private:
             const int from = std::max(clip.x, to.x + run.x);
             const int end = std::min(clip.x + clip.w, to.x + run.x + run.length);
             if (from >= end) continue;
-            const auto* src = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(copy->pixels) + run.y * copy->pitch) +
+            const auto* src = reinterpret_cast<const uint32_t*>(
+                                  static_cast<const uint8_t*>(copy->pixels) + run.y * copy->pitch) +
                               (from - to.x);
-            auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target_->pixels) + y * target_->pitch) + from;
+            auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target_->pixels) +
+                                                    y * target_->pitch) +
+                        from;
             if (run.opaque) {
                 for (int i = 0; i < end - from; ++i) dst[i] = src[i] & 0x00FFFFFFu;
             } else {
@@ -760,7 +827,8 @@ private:
         covers_.clear();
         for (size_t i = from; i < overlayFrom_; ++i) {
             const DrawItem& later = items_[i];
-            if (!later.axisAligned || later.kind != DrawKind::Image || later.opacity != 255) continue;
+            if (!later.axisAligned || later.kind != DrawKind::Image || later.opacity != 255)
+                continue;
             // An image not loaded yet is not decoded for this look ahead (the frame's own
             // drawing then decodes and lets go of one large image at a time): its quad
             // counts as covering from the next frame on.
@@ -798,12 +866,14 @@ private:
     }
 
     // Where the opaque plain middle of item's prepared copy lands in the frame, if it has one.
-    bool plainMiddleOf(const render::Image& image, const DrawItem& item, const SDL_Rect& at, SDL_Rect& out) const {
+    bool plainMiddleOf(const render::Image& image, const DrawItem& item, const SDL_Rect& at,
+                       SDL_Rect& out) const {
         const SDL_Rect window = windowFor(at, sceneRect_);
         const Color3B t = item.color;
         const uint32_t rgba = static_cast<uint32_t>(t.r) << 24 | static_cast<uint32_t>(t.g) << 16 |
                               static_cast<uint32_t>(t.b) << 8 | item.opacity;
-        auto found = prepared_.find({image.id, at.w, at.h, window.x, window.y, window.w, window.h, rgba});
+        auto found =
+            prepared_.find({image.id, at.w, at.h, window.x, window.y, window.w, window.h, rgba});
         if (found == prepared_.end()) return false;
         const SDL_Surface* copy = found->second.value;
         if (copy->w == 1 && copy->h == 1) {
@@ -818,13 +888,16 @@ private:
         return true;
     }
 
-    static PreparedKey keyOf(const Source& src, int w, int h, const SDL_Rect& window, uint8_t opacity) {
-        const uint32_t rgba = static_cast<uint32_t>(src.tint.r) << 24 | static_cast<uint32_t>(src.tint.g) << 16 |
+    static PreparedKey keyOf(const Source& src, int w, int h, const SDL_Rect& window,
+                             uint8_t opacity) {
+        const uint32_t rgba = static_cast<uint32_t>(src.tint.r) << 24 |
+                              static_cast<uint32_t>(src.tint.g) << 16 |
                               static_cast<uint32_t>(src.tint.b) << 8 | opacity;
         return {src.id, w, h, window.x, window.y, window.w, window.h, rgba};
     }
 
-    SDL_Surface* prepared(const Source& src, int w, int h, const SDL_Rect& window, uint8_t opacity) {
+    SDL_Surface* prepared(const Source& src, int w, int h, const SDL_Rect& window,
+                          uint8_t opacity) {
         const PreparedKey key = keyOf(src, w, h, window, opacity);
         auto found = prepared_.find(key);
         if (found != prepared_.end()) {
@@ -844,7 +917,8 @@ private:
             tintInPlace(scaled, src.tint, 255, false);
             if ((scaled->w > 1 || scaled->h > 1) && uniform(scaled)) {
                 SDL_Rect one{0, 0, 1, 1};
-                SDL_Surface* pixel = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
+                SDL_Surface* pixel =
+                    SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
                 if (pixel) SDL_BlitSurface(scaled, &one, pixel, nullptr);
                 SDL_FreeSurface(scaled);
                 scaled = pixel;
@@ -854,7 +928,8 @@ private:
             SDL_FreeSurface(scaled);
             if (!result) return nullptr;
             SDL_SetSurfaceAlphaMod(result, opacity);
-            SDL_SetSurfaceBlendMode(result, opacity == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_SetSurfaceBlendMode(result,
+                                    opacity == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         } else {
             tintInPlace(scaled, src.tint, opacity, true);
             SDL_SetSurfaceBlendMode(scaled, SDL_BLENDMODE_BLEND);
@@ -889,7 +964,8 @@ private:
         const SDL_Color c{src.tint.r, src.tint.g, src.tint.b, item.opacity};
         const float u[4] = {0, 1, 1, 0}, v[4] = {0, 0, 1, 1};
         SDL_Vertex vertices[4];
-        for (int k = 0; k < 4; ++k) vertices[k] = {{item.corner[k].x, item.corner[k].y}, c, {u[k], v[k]}};
+        for (int k = 0; k < 4; ++k)
+            vertices[k] = {{item.corner[k].x, item.corner[k].y}, c, {u[k], v[k]}};
         static const int indices[6] = {0, 1, 2, 0, 2, 3};
         SDL_RenderGeometry(geometry_, tex.value, vertices, 4, indices, 6);
         // Blits that follow go straight to the surface, so the triangles must land first.

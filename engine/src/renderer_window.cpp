@@ -48,7 +48,8 @@ std::unique_ptr<Renderer> Renderer::createForDesktopWindow(SDL_Window* window) {
     const std::string gl = probeGlRenderer();
     if (!gl.empty() && !isSoftwareGl(gl)) {
         SDL_Renderer* r = SDL_CreateRenderer(
-            window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+            window, -1,
+            SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
         SDL_RendererInfo info{};
         if (r && SDL_GetRendererInfo(r, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE)) {
             log("RENDER: drawing with the GPU (%s, %s)", info.name, gl.c_str());

@@ -16,7 +16,7 @@ struct Entry {
     std::function<void(float)> fn;
     double interval = 0;
     double delay = 0;
-    unsigned repeat = 0;   // calls after the first; kRepeatForever for endless
+    unsigned repeat = 0;  // calls after the first; kRepeatForever for endless
     unsigned calls = 0;
     double elapsed = 0;
     bool dead = false;

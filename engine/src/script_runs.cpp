@@ -40,7 +40,8 @@ bool bindsToPrevious(uint32_t cp) {
     return inRange(cp, 0x200B, 0x200F) || inRange(cp, 0x0300, 0x036F) || cp == 0xFE0F;
 }
 
-std::vector<int> resolveLevels(const std::vector<uint32_t>& cps, const std::vector<CharClass>& cls) {
+std::vector<int> resolveLevels(const std::vector<uint32_t>& cps,
+                               const std::vector<CharClass>& cls) {
     bool lineRtl = false;
     for (const CharClass& c : cls) {
         if (c.kind == Kind::Ltr || c.kind == Kind::Rtl) {
@@ -54,9 +55,12 @@ std::vector<int> resolveLevels(const std::vector<uint32_t>& cps, const std::vect
     std::vector<int> dir(n, 0);  // -1 rtl, +1 ltr, 0 neutral
     int lastStrong = lineRtl ? -1 : +1;
     for (size_t i = 0; i < n; ++i) {
-        if (cls[i].kind == Kind::Ltr) lastStrong = dir[i] = +1;
-        else if (cls[i].kind == Kind::Rtl) lastStrong = dir[i] = -1;
-        else if (cls[i].kind == Kind::Digit) dir[i] = lastStrong;
+        if (cls[i].kind == Kind::Ltr)
+            lastStrong = dir[i] = +1;
+        else if (cls[i].kind == Kind::Rtl)
+            lastStrong = dir[i] = -1;
+        else if (cls[i].kind == Kind::Digit)
+            dir[i] = lastStrong;
     }
     std::vector<int> levels(n, 0);
     const int base = lineRtl ? 1 : 0;
@@ -65,14 +69,23 @@ std::vector<int> resolveLevels(const std::vector<uint32_t>& cps, const std::vect
         if (cls[i].kind == Kind::Neutral) {
             int before = lineRtl ? -1 : +1, after = before;
             for (size_t k = i; k-- > 0;)
-                if (dir[k] != 0 && cls[k].kind != Kind::Neutral) { before = dir[k]; break; }
+                if (dir[k] != 0 && cls[k].kind != Kind::Neutral) {
+                    before = dir[k];
+                    break;
+                }
             for (size_t k = i + 1; k < n; ++k)
-                if (dir[k] != 0 && cls[k].kind != Kind::Neutral) { after = dir[k]; break; }
+                if (dir[k] != 0 && cls[k].kind != Kind::Neutral) {
+                    after = dir[k];
+                    break;
+                }
             d = before == after ? before : (lineRtl ? -1 : +1);
         }
-        if (cls[i].kind == Kind::Digit) levels[i] = (base == 1 || d < 0) ? 2 : 0;
-        else if (d < 0) levels[i] = 1;
-        else levels[i] = base == 1 ? 2 : 0;
+        if (cls[i].kind == Kind::Digit)
+            levels[i] = (base == 1 || d < 0) ? 2 : 0;
+        else if (d < 0)
+            levels[i] = 1;
+        else
+            levels[i] = base == 1 ? 2 : 0;
     }
     return levels;
 }

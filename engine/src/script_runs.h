@@ -40,7 +40,10 @@ void reorderRuns(std::vector<Run>& runs) {
     for (int level = highest; level >= lowestOdd && level > 0; --level) {
         size_t i = 0;
         while (i < runs.size()) {
-            if (runs[i].level < level) { ++i; continue; }
+            if (runs[i].level < level) {
+                ++i;
+                continue;
+            }
             size_t j = i;
             while (j < runs.size() && runs[j].level >= level) ++j;
             std::reverse(runs.begin() + static_cast<long>(i), runs.begin() + static_cast<long>(j));

@@ -3,6 +3,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,9 +18,6 @@
 #include <cstring>
 #include <ctime>
 #include <vector>
-
-#include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 #include "engine/file_io.h"
 #include "engine/log.h"
@@ -56,11 +55,21 @@ std::string quoted(const std::string& s) {
     std::string out = "\"";
     for (unsigned char ch : s) {
         switch (ch) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (ch < 0x20) {
                     char buf[8];
@@ -138,7 +147,7 @@ Load load(const std::string& path, std::map<std::string, StoredValue>& out, bool
 // "20240131T235959Z": names of one store sort by the time they were set aside.
 std::string utcStamp() {
     const std::time_t now = std::time(nullptr);
-    std::tm tm {};
+    std::tm tm{};
     gmtime_r(&now, &tm);
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
@@ -183,8 +192,8 @@ std::vector<CorruptCopy> corruptCopies(const std::string& path) {
             struct stat st {};
             const std::string full = dir + "/" + name;
             if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-            copies.push_back({full, rest.substr(0, 16),
-                              rest.size() > 16 ? std::atol(rest.c_str() + 17) : 1});
+            copies.push_back(
+                {full, rest.substr(0, 16), rest.size() > 16 ? std::atol(rest.c_str() + 17) : 1});
         }
         ::closedir(d);
     }
@@ -290,7 +299,8 @@ bool SettingsStore::takeLock() {
 #else
     if (lockFd_ >= 0) return true;
     const std::string lockPath = path_ + ".lock";
-    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) {
         // No folder yet: the first flush makes it and takes the lock then.
         if (errno == ENOENT) return true;
@@ -340,7 +350,8 @@ int SettingsStore::getInteger(const std::string& key) const {
 }
 
 void SettingsStore::setInteger(const std::string& key, int v) {
-    trace("store", {{"op", std::string("set_int")}, {"key", key}, {"value", static_cast<long long>(v)}});
+    trace("store",
+          {{"op", std::string("set_int")}, {"key", key}, {"value", static_cast<long long>(v)}});
     StoredValue s;
     s.type = StoredValue::Type::Int;
     s.i = v;
@@ -348,7 +359,8 @@ void SettingsStore::setInteger(const std::string& key, int v) {
 }
 
 void SettingsStore::setFloat(const std::string& key, float v) {
-    trace("store", {{"op", std::string("set_float")}, {"key", key}, {"value", static_cast<double>(v)}});
+    trace("store",
+          {{"op", std::string("set_float")}, {"key", key}, {"value", static_cast<double>(v)}});
     StoredValue s;
     s.type = StoredValue::Type::Float;
     s.f = v;
@@ -426,7 +438,8 @@ std::string SettingsStore::formatFloat(float f) {
     const int n = static_cast<int>(mantissa.size());
     const int absExp = exponent < 0 ? -exponent : exponent;
     std::string scientific = mantissa.substr(0, 1) + (n > 1 ? "." + mantissa.substr(1) : "") + "e" +
-                             (exponent < 0 ? "-" : "+") + (absExp < 10 ? "0" : "") + std::to_string(absExp);
+                             (exponent < 0 ? "-" : "+") + (absExp < 10 ? "0" : "") +
+                             std::to_string(absExp);
     std::string fixed;
     if (exponent >= n - 1) {
         // A whole number is written with its exact digits (123456792, not 123456790).

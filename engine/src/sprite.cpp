@@ -65,8 +65,8 @@ std::FILE* openPng(const std::string& path, Size& size, std::string& why) {
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     const uint32_t w = n == sizeof h ? bigEndian32(h + 16) : 0;
     const uint32_t ht = n == sizeof h ? bigEndian32(h + 20) : 0;
-    if (n != sizeof h || std::memcmp(h, kSignature, 8) != 0 || std::memcmp(h + 12, "IHDR", 4) != 0 ||
-        w == 0 || ht == 0) {
+    if (n != sizeof h || std::memcmp(h, kSignature, 8) != 0 ||
+        std::memcmp(h + 12, "IHDR", 4) != 0 || w == 0 || ht == 0) {
         why = "not a PNG file";
     } else if (w > kMaxSide || ht > kMaxSide || uint64_t(w) * ht > kMaxPixels) {
         why = std::to_string(w) + "x" + std::to_string(ht) + " pixels, more than the " +
@@ -100,7 +100,9 @@ bool imageSize(const std::string& file, Size& out) {
     return it->second.ok;
 }
 
-std::unique_ptr<Sprite> Sprite::create(const std::string& file) { return std::make_unique<Sprite>(file); }
+std::unique_ptr<Sprite> Sprite::create(const std::string& file) {
+    return std::make_unique<Sprite>(file);
+}
 
 Sprite::Sprite(const std::string& file) {
     setAnchorPoint({0.5f, 0.5f});

@@ -10,7 +10,8 @@
 namespace eng::text {
 namespace {
 
-TTF_Font* fontFor(uint32_t cp, bool weak, TTF_Font* previous, TTF_Font* primary, const Fallbacks& fallbacks) {
+TTF_Font* fontFor(uint32_t cp, bool weak, TTF_Font* previous, TTF_Font* primary,
+                  const Fallbacks& fallbacks) {
     if (previous && (weak || bindsToPrevious(cp)) &&
         (bindsToPrevious(cp) || TTF_GlyphIsProvided32(previous, cp)))
         return previous;
@@ -40,11 +41,14 @@ Line layoutLine(const std::string& textLine, TTF_Font* primary, const Fallbacks&
     // Scripts of neutrals and digits come from the text before them, or else after them.
     std::vector<const char*> scripts(cps.size(), nullptr);
     const char* current = nullptr;
-    for (size_t i = 0; i < cps.size(); ++i) scripts[i] = current = cls[i].script ? cls[i].script : current;
+    for (size_t i = 0; i < cps.size(); ++i)
+        scripts[i] = current = cls[i].script ? cls[i].script : current;
     current = "Zyyy";
     for (size_t i = cps.size(); i-- > 0;) {
-        if (cls[i].script) current = cls[i].script;
-        else if (!scripts[i]) scripts[i] = current;
+        if (cls[i].script)
+            current = cls[i].script;
+        else if (!scripts[i])
+            scripts[i] = current;
     }
 
     TTF_Font* previous = nullptr;
@@ -52,7 +56,8 @@ Line layoutLine(const std::string& textLine, TTF_Font* primary, const Fallbacks&
         bool weak = cls[i].kind == Kind::Neutral || cls[i].kind == Kind::Digit;
         TTF_Font* font = fontFor(cps[i], weak, previous, primary, fallbacks);
         previous = font;
-        if (line.runs.empty() || line.runs.back().font != font || line.runs.back().level != levels[i] ||
+        if (line.runs.empty() || line.runs.back().font != font ||
+            line.runs.back().level != levels[i] ||
             std::string(line.runs.back().script) != scripts[i]) {
             Run run;
             run.font = font;
@@ -67,7 +72,8 @@ Line layoutLine(const std::string& textLine, TTF_Font* primary, const Fallbacks&
     // A line is as tall as the label's face makes it, and taller only where a fallback
     // face's letters really reach: fallback faces declare room for stacked marks (Arabic's
     // is twice its size), which would make a two-line caption twice as tall as it looks.
-    const int gap = TTF_FontLineSkip(primary) - (TTF_FontAscent(primary) - TTF_FontDescent(primary));
+    const int gap =
+        TTF_FontLineSkip(primary) - (TTF_FontAscent(primary) - TTF_FontDescent(primary));
     int ascent = TTF_FontAscent(primary), descent = -TTF_FontDescent(primary);
     for (Run& run : line.runs) {
         shapeAs(run.font, run);
@@ -79,7 +85,8 @@ Line layoutLine(const std::string& textLine, TTF_Font* primary, const Fallbacks&
         if (run.font == primary) continue;
         for (uint32_t cp : utf8::decode(run.utf8)) {
             int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
-            if (TTF_GlyphMetrics32(run.font, cp, &minX, &maxX, &minY, &maxY, &advance) != 0) continue;
+            if (TTF_GlyphMetrics32(run.font, cp, &minX, &maxX, &minY, &maxY, &advance) != 0)
+                continue;
             ascent = std::max(ascent, maxY);
             descent = std::max(descent, -minY);
         }
@@ -92,8 +99,10 @@ Line layoutLine(const std::string& textLine, TTF_Font* primary, const Fallbacks&
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines(1);
     for (char c : text) {
-        if (c == '\n') lines.emplace_back();
-        else if (c != '\r') lines.back() += c;
+        if (c == '\n')
+            lines.emplace_back();
+        else if (c != '\r')
+            lines.back() += c;
     }
     for (size_t i = 0; i < lines.size(); ++i) {
         std::string& line = lines[i];

@@ -27,7 +27,8 @@ void blendOver(const SDL_Surface* src, SDL_Surface* dst, int x, int y) {
     for (int sy = 0; sy < src->h; ++sy) {
         const int dy = y + sy;
         if (dy < 0 || dy >= dst->h) continue;
-        const auto* s = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(src->pixels) + sy * src->pitch);
+        const auto* s = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(src->pixels) +
+                                                          sy * src->pitch);
         auto* d = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + dy * dst->pitch);
         for (int sx = 0; sx < src->w; ++sx) {
             const int dx = x + sx;
@@ -40,7 +41,9 @@ void blendOver(const SDL_Surface* src, SDL_Surface* dst, int x, int y) {
             const uint32_t outA = sa * 255 + keep;  // 255ths squared
             uint32_t out = (outA / 255) << 24;
             for (int shift = 0; shift < 24; shift += 8) {
-                const uint32_t c = (((sp >> shift) & 0xFF) * sa * 255 + ((dp >> shift) & 0xFF) * keep + outA / 2) / outA;
+                const uint32_t c =
+                    (((sp >> shift) & 0xFF) * sa * 255 + ((dp >> shift) & 0xFF) * keep + outA / 2) /
+                    outA;
                 out |= std::min(c, 255u) << shift;
             }
             d[dx] = out;
@@ -63,15 +66,15 @@ SDL_Surface* renderWhite(const std::string& text, const std::string& fontFile, i
         log("TEXT: a text of %dx%d pixels is too large to draw", surfaceW, surfaceH);
         return nullptr;
     }
-    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, surfaceW, surfaceH, 32,
-                                                         SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* target =
+        SDL_CreateRGBSurfaceWithFormat(0, surfaceW, surfaceH, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!target) return nullptr;
     SDL_FillRect(target, nullptr, SDL_MapRGBA(target->format, 255, 255, 255, 0));
     const SDL_Color white{255, 255, 255, 255};
     const SDL_Color black{0, 0, 0, 255};
     int top = rim;
     for (const Line& line : layout.lines) {
-        int left = rim + (align == TextHAlign::Left     ? 0
+        int left = rim + (align == TextHAlign::Left    ? 0
                           : align == TextHAlign::Right ? layout.width - line.width
                                                        : (layout.width - line.width) / 2);
         for (const Run& run : line.runs) {
@@ -83,7 +86,8 @@ SDL_Surface* renderWhite(const std::string& text, const std::string& fontFile, i
                 // later: the rim stays black for every colour.
                 TTF_SetFontOutline(run.font, rim);
                 shapeAs(run.font, run);
-                SDL_Surface* outline = argb(TTF_RenderUTF8_Blended(run.font, run.utf8.c_str(), black));
+                SDL_Surface* outline =
+                    argb(TTF_RenderUTF8_Blended(run.font, run.utf8.c_str(), black));
                 TTF_SetFontOutline(run.font, 0);
                 if (outline) {
                     blendOver(outline, target, x - rim, y - rim);

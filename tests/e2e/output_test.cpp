@@ -6,9 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "runner/automation_events.h"
-#include "runner/automation_json.h"
-#include "runner/automation_tree.h"
 #include "engine/director.h"
 #include "engine/label.h"
 #include "engine/menu.h"
@@ -16,6 +13,9 @@
 #include "engine/sprite.h"
 #include "engine/trace.h"
 #include "engine/utf8.h"
+#include "runner/automation_events.h"
+#include "runner/automation_json.h"
+#include "runner/automation_tree.h"
 
 namespace {
 

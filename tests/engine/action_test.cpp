@@ -1,9 +1,10 @@
+#include "engine/action.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 
-#include "engine/action.h"
 #include "engine_test_util.h"
 
 using enginetest::EngineTest;
@@ -21,16 +22,43 @@ TEST_F(ActionTest, ActionsReachTheirEndValuesAndFinish) {
         float scaleX, scaleY, rotation;
     };
     const Case cases[] = {
-        {"move", [] { return eng::act::moveTo(0.5f, {10, -20}); }, 30, {10, -20}, 1, 1, 0},
+        {"move",
+         [] {
+             return eng::act::moveTo(0.5f, {10, -20});
+         },
+         30,
+         {10, -20},
+         1,
+         1,
+         0},
         {"scale", [] { return eng::act::scaleTo(0.25f, 2.0f); }, 15, {100, 100}, 2, 2, 0},
-        {"scale per axis", [] { return eng::act::scaleTo(0.1f, 1.0f, 0.85f); }, 6, {100, 100}, 1, 0.85f, 0},
+        {"scale per axis",
+         [] { return eng::act::scaleTo(0.1f, 1.0f, 0.85f); },
+         6,
+         {100, 100},
+         1,
+         0.85f,
+         0},
         {"rotate", [] { return eng::act::rotateBy(0.5f, -90); }, 30, {100, 100}, 1, 1, -90},
-        {"eased move", [] { return eng::act::easeBackInOut(eng::act::moveTo(0.5f, {0, 0})); }, 30,
-         {0, 0}, 1, 1, 0},
-        {"sequence", [] {
+        {"eased move",
+         [] {
+             return eng::act::easeBackInOut(eng::act::moveTo(0.5f, {0, 0}));
+         },
+         30,
+         {0, 0},
+         1,
+         1,
+         0},
+        {"sequence",
+         [] {
              return eng::act::sequence(eng::act::moveTo(0.1f, {50, 50}), eng::act::delay(0.2f),
                                        eng::act::scaleTo(0.2f, 0.0f));
-         }, 30, {50, 50}, 0, 0, 0},
+         },
+         30,
+         {50, 50},
+         0,
+         0,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

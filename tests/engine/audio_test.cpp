@@ -1,9 +1,10 @@
+#include "engine/audio.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "engine/audio.h"
 #include "engine/files.h"
 #include "engine_test_util.h"
 
@@ -62,8 +63,9 @@ TEST_F(AudioTest, RequestsAreRecordedAndResolvedForTheBackend) {
     EXPECT_EQ(a.currentMusic(), "Valentine.mp3");
     EXPECT_FLOAT_EQ(a.getBackgroundMusicVolume(), 0.5f);
 
-    EXPECT_EQ(calls, (std::vector<std::string>{"music " + assets.file("Valentine.mp3") + " loop", "pause",
-                                               "resume", "effect " + assets.file("Tap sound.mp3")}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"music " + assets.file("Valentine.mp3") + " loop", "pause",
+                                        "resume", "effect " + assets.file("Tap sound.mp3")}));
     ASSERT_EQ(events.size(), 6u);
     EXPECT_EQ(events[0].kind, "music");
     EXPECT_EQ(std::get<std::string>(*events[0].field("op")), "play");

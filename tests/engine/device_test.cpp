@@ -1,9 +1,10 @@
+#include "engine/device.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <set>
 
-#include "engine/device.h"
 #include "engine/random.h"
 
 namespace {
@@ -17,12 +18,15 @@ TEST(DeviceTest, CodesAndLocaleStrings) {
         Language expected;
     };
     const Case cases[] = {
-        {"en", Language::English},        {"zh", Language::Chinese},   {"fr", Language::French},
-        {"it", Language::Italian},        {"de", Language::German},    {"es", Language::Spanish},
-        {"nl", Language::Dutch},          {"ru", Language::Russian},   {"ko", Language::Korean},
-        {"ja", Language::Japanese},       {"hu", Language::Hungarian}, {"pt", Language::Portuguese},
-        {"ar", Language::Arabic},         {"nb", Language::Norwegian}, {"pl", Language::Polish},
-        {"tr", Language::Turkish},        {"uk", Language::Ukrainian}, {"ro", Language::Romanian},
+        {"en", Language::English},        {"zh", Language::Chinese},
+        {"fr", Language::French},         {"it", Language::Italian},
+        {"de", Language::German},         {"es", Language::Spanish},
+        {"nl", Language::Dutch},          {"ru", Language::Russian},
+        {"ko", Language::Korean},         {"ja", Language::Japanese},
+        {"hu", Language::Hungarian},      {"pt", Language::Portuguese},
+        {"ar", Language::Arabic},         {"nb", Language::Norwegian},
+        {"pl", Language::Polish},         {"tr", Language::Turkish},
+        {"uk", Language::Ukrainian},      {"ro", Language::Romanian},
         {"bg", Language::Bulgarian},      {"ru_RU.UTF-8", Language::Russian},
         {"ES", Language::Spanish},        {"pt-BR", Language::Portuguese},
         {"de_DE@euro", Language::German}, {"C", Language::English},

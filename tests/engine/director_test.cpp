@@ -140,7 +140,7 @@ TEST_F(DirectorTest, AViewShowsItsOneKnownSizeUnscaled) {
     // The engine knows no screen size of its own: a view with one size set uses it for both.
     struct Case {
         const char* what;
-        eng::Size frame, design;        // what is set (0 x 0: left unset)
+        eng::Size frame, design;  // what is set (0 x 0: left unset)
         eng::Size seenFrame, seenDesign;
         float scaleX, scaleY;
     };
@@ -155,7 +155,8 @@ TEST_F(DirectorTest, AViewShowsItsOneKnownSizeUnscaled) {
         eng::View v("v");
         if (c.frame.width > 0) v.setFrameSize(c.frame);
         if (c.design.width > 0)
-            v.setDesignResolutionSize(c.design.width, c.design.height, eng::ResolutionPolicy::ExactFit);
+            v.setDesignResolutionSize(c.design.width, c.design.height,
+                                      eng::ResolutionPolicy::ExactFit);
         EXPECT_EQ(v.getFrameSize(), c.seenFrame);
         EXPECT_EQ(v.getDesignSize(), c.seenDesign);
         EXPECT_FLOAT_EQ(v.getScaleX(), c.scaleX);

@@ -1,5 +1,5 @@
-// Shared set-up for the engine tests: a fresh director with a test view per test, captured log lines and
-// trace events, and scratch folders.
+// Shared set-up for the engine tests: a fresh director with a test view per test, captured log
+// lines and trace events, and scratch folders.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,9 +1,10 @@
+#include "engine/files.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "engine/files.h"
 #include "engine/menu.h"
 #include "engine/sprite.h"
 #include "engine_test_util.h"
@@ -66,7 +67,7 @@ TEST_F(FilesTest, NamesResolveThroughTheSearchPathInOrder) {
 TEST_F(FilesTest, NamesCannotLeaveTheAssetFolders) {
     auto& f = eng::FileUtils::instance();
     const std::string escapes[] = {
-        root.file("White_tile.png"),                             // absolute
+        root.file("White_tile.png"),  // absolute
         "../" + std::filesystem::path(root.path()).filename().string() + "/White_tile.png",
         "fonts/../White_tile.png",
         "",
@@ -122,8 +123,9 @@ TEST_F(FilesTest, AnUnloadableImageLogsOnceAndBecomesAPlaceholder) {
         auto a = eng::Sprite::create(file);
         auto b = eng::Sprite::create(file);
         auto button = eng::ImageButton::create(file, file, nullptr);
-        for (const eng::Node* n : {static_cast<const eng::Node*>(a.get()), static_cast<const eng::Node*>(b.get()),
-                                   static_cast<const eng::Node*>(button.get())}) {
+        for (const eng::Node* n :
+             {static_cast<const eng::Node*>(a.get()), static_cast<const eng::Node*>(b.get()),
+              static_cast<const eng::Node*>(button.get())}) {
             EXPECT_EQ(n->getContentSize(), eng::Sprite::kPlaceholderSize);
         }
         EXPECT_FALSE(a->isImageValid());
@@ -133,7 +135,8 @@ TEST_F(FilesTest, AnUnloadableImageLogsOnceAndBecomesAPlaceholder) {
     }
     // The largest that is allowed still has its size.
     write(root.file("largest_allowed.png"), pngHeader(4096, 4096));
-    EXPECT_EQ(eng::Sprite::create("largest_allowed.png")->getContentSize(), (eng::Size{4096, 4096}));
+    EXPECT_EQ(eng::Sprite::create("largest_allowed.png")->getContentSize(),
+              (eng::Size{4096, 4096}));
 }
 
 TEST_F(FilesTest, ExecutableDirIsThisTestsFolder) {

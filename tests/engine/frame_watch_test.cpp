@@ -58,10 +58,12 @@ TEST_F(FrameWatchTest, OnlyWhatShowsCountsAsAChange) {
         {"recoloured", [](FrameWatchTest& t) { t.tile->setColor(eng::colors::kBlack); }, true},
         {"faded", [](FrameWatchTest& t) { t.tile->setOpacity(254); }, true},
         {"hidden", [](FrameWatchTest& t) { t.tile->setVisible(false); }, true},
-        {"image replaced", [](FrameWatchTest& t) { t.tile->setImage("White_Piano_tile.png"); }, true},
+        {"image replaced", [](FrameWatchTest& t) { t.tile->setImage("White_Piano_tile.png"); },
+         true},
         {"text changed", [](FrameWatchTest& t) { t.label->setString("1"); }, true},
         {"text rimmed", [](FrameWatchTest& t) { t.label->setEdge(0.1f); }, true},
-        {"node added", [](FrameWatchTest& t) { t.scene->addChild(eng::Sprite::create("Black_line.png")); }, true},
+        {"node added",
+         [](FrameWatchTest& t) { t.scene->addChild(eng::Sprite::create("Black_line.png")); }, true},
         {"overlay shown",
          [](FrameWatchTest& t) {
              t.overlay = std::make_unique<eng::Node>();
@@ -71,7 +73,8 @@ TEST_F(FrameWatchTest, OnlyWhatShowsCountsAsAChange) {
         {"set to what it was", [](FrameWatchTest& t) { t.tile->setPosition(200, 300); }, false},
         {"hidden node moved", [](FrameWatchTest& t) { t.hidden->setPosition(500, 500); }, false},
         {"same text again", [](FrameWatchTest& t) { t.label->setString("0"); }, false},
-        {"hidden node recoloured", [](FrameWatchTest& t) { t.hidden->setColor(eng::colors::kRed); }, false},
+        {"hidden node recoloured", [](FrameWatchTest& t) { t.hidden->setColor(eng::colors::kRed); },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -44,7 +44,8 @@ TEST_F(NodeTest, SqueezedLoweredLayerMapsBoardPointsToTheScreen) {
     struct Case {
         eng::Vec2 board;
     };
-    const Case cases[] = {{{96, 290}}, {{288, 620}}, {{480, 950}}, {{672, 1280}}, {{0, 0}}, {{768, 1610}}};
+    const Case cases[] = {{{96, 290}},   {{288, 620}}, {{480, 950}},
+                          {{672, 1280}}, {{0, 0}},     {{768, 1610}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.board.x << "," << c.board.y);
         const eng::Vec2 screen{c.board.x, 0.85f * c.board.y - 13.2f};
@@ -137,7 +138,8 @@ TEST_F(NodeTest, AffineInverseOfACollapsedMapIsHarmless) {
 TEST_F(NodeTest, SceneAndLayerFillTheDesignArea) {
     auto scene = eng::Scene::create();
     eng::Layer layer;
-    for (const eng::Node* n : {static_cast<const eng::Node*>(scene.get()), static_cast<const eng::Node*>(&layer)}) {
+    for (const eng::Node* n :
+         {static_cast<const eng::Node*>(scene.get()), static_cast<const eng::Node*>(&layer)}) {
         SCOPED_TRACE(n->typeName());
         EXPECT_EQ(n->getContentSize(), (eng::Size{768, 1024}));
         EXPECT_EQ(n->getAnchorPoint(), (eng::Vec2{0.5f, 0.5f}));

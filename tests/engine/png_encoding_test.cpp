@@ -16,7 +16,8 @@ using SurfacePtr = std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)>;
 // A picture with something different in every channel of every pixel, so a swapped channel,
 // a wrong row length or a lost row shows.
 SurfacePtr pattern(int w, int h, uint32_t format) {
-    SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
+    SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888),
+                 SDL_FreeSurface);
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
         for (int x = 0; x < w; ++x) {
@@ -40,8 +41,10 @@ int differingPixels(SDL_Surface* want, SDL_Surface* got) {
     SurfacePtr a(SDL_ConvertSurfaceFormat(want, SDL_PIXELFORMAT_ARGB8888, 0), SDL_FreeSurface);
     int differ = 0;
     for (int y = 0; y < a->h; ++y) {
-        const auto* p = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(a->pixels) + y * a->pitch);
-        const auto* q = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(got->pixels) + y * got->pitch);
+        const auto* p = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(a->pixels) +
+                                                          y * a->pitch);
+        const auto* q = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(got->pixels) +
+                                                          y * got->pitch);
         for (int x = 0; x < a->w; ++x) differ += (p[x] & 0xFFFFFFu) != (q[x] & 0xFFFFFFu);
     }
     return differ;

@@ -40,7 +40,9 @@ struct Board {
             tiles.push_back(tile);
         }
         for (int i = 0; i < 2; ++i)
-            layer->addChild(eng::Label::create(i ? "Best 12" : "Start", "fonts/Marker Felt.ttf", 40), 10)
+            layer
+                ->addChild(eng::Label::create(i ? "Best 12" : "Start", "fonts/Marker Felt.ttf", 40),
+                           10)
                 ->setPosition(384, 950 - 50.0f * i);
         layer->setScaleY(0.85f);
     }
@@ -49,7 +51,8 @@ struct Board {
     void glide(int frame) {
         const float offset = static_cast<float>(frame % 22) * 330 / 22.2f;
         for (int k = 0; k < 28; ++k)
-            tiles[static_cast<size_t>(k)]->setPosition(96 + 192.0f * (k % 4), 290 + 330.0f * (k / 4) - offset);
+            tiles[static_cast<size_t>(k)]->setPosition(96 + 192.0f * (k % 4),
+                                                       290 + 330.0f * (k / 4) - offset);
     }
 };
 

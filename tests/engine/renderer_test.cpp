@@ -1,4 +1,6 @@
 // Pictures from both renderer back-ends, and the text layout they draw with.
+#include "engine/renderer.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -19,7 +21,6 @@
 #include "engine/label.h"
 #include "engine/log.h"
 #include "engine/menu.h"
-#include "engine/renderer.h"
 #include "engine/scene.h"
 #include "engine/sprite.h"
 #include "engine_test_util.h"
@@ -50,9 +51,11 @@ SurfacePtr loadPng(const fs::path& path) {
 }
 
 Rgb pixelAt(const SDL_Surface* s, int x, int y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+    const auto* row =
+        reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
     uint32_t p = row[x];
-    return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
+    return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
+            static_cast<int>(p & 0xFF)};
 }
 
 // The pixel under a design point.
@@ -102,7 +105,8 @@ protected:
             return dx * dx + dy * dy < 15.0f * 15.0f ? 0xFFFFFFFFu : 0x00FFFFFFu;
         });
         // Opaque, red on its left half and blue on its right: not one plain colour.
-        writeImage(assets_ / "halves.png", 64, 8, [](int x, int) { return x < 32 ? 0xFFFF0000u : 0xFF0000FFu; });
+        writeImage(assets_ / "halves.png", 64, 8,
+                   [](int x, int) { return x < 32 ? 0xFFFF0000u : 0xFF0000FFu; });
         eng::Director::instance().reset();
         enginetest::useTestView();
         eng::FileUtils::instance().setAssetRoot(assets_.string());
@@ -117,7 +121,8 @@ protected:
     }
 
     static eng::Sprite* addSprite(eng::Node* parent, const char* file, eng::Vec2 at, float scale,
-                                  eng::Color3B color = eng::colors::kWhite, uint8_t opacity = 255, int z = 0) {
+                                  eng::Color3B color = eng::colors::kWhite, uint8_t opacity = 255,
+                                  int z = 0) {
         auto* s = parent->addChild(eng::Sprite::create(file), z);
         s->setPosition(at);
         s->setScale(scale);
@@ -142,9 +147,11 @@ protected:
 
     // SDL's software renderer stands in for a window's accelerated one.
     SurfacePtr drawGeometry(const eng::Scene* scene, const char* name) {
-        SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* target =
+            SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
         {
-            auto r = eng::render::createGeometryRenderer(SDL_CreateSoftwareRenderer(target), nullptr, true, kW, kH);
+            auto r = eng::render::createGeometryRenderer(SDL_CreateSoftwareRenderer(target),
+                                                         nullptr, true, kW, kH);
             r->draw(scene);
             EXPECT_TRUE(r->savePng((dir_ / name).string()));
         }
@@ -218,23 +225,29 @@ TEST_F(RendererTest, ColourOpacityOrderAndVisibilityBelongToEachNode) {
     };
     const Case cases[] = {
         {"opacity 254 black over white shows black",
-         [](eng::Scene* s) { addSprite(s, "white.png", {384, 512}, 20, eng::colors::kBlack, 254); },
-         {0, 0, 0}, 2},
+         [](eng::Scene* s) {
+             addSprite(s, "white.png", {384, 512}, 20, eng::colors::kBlack, 254);
+         },
+         {0, 0, 0},
+         2},
         {"a child does not inherit its parent's colour",
          [](eng::Scene* s) {
              auto* parent = addSprite(s, "white.png", {384, 512}, 20, eng::colors::kRed);
              addSprite(parent, "white.png", {4, 4}, 0.5f);
          },
-         {255, 255, 255}, 0},
+         {255, 255, 255},
+         0},
         {"a child does not inherit its parent's opacity",
          [blue](eng::Scene* s) {
              auto* parent = addSprite(s, "white.png", {384, 512}, 20, eng::colors::kBlack, 0);
              addSprite(parent, "white.png", {4, 4}, 0.5f, blue);
          },
-         {0, 0, 255}, 0},
+         {0, 0, 255},
+         0},
         {"a button menu's colour reaches its items, and their children",
          [](eng::Scene* s) {
-             auto* menu = s->addChild(eng::Menu::create(eng::ImageButton::create("white.png", "", nullptr)));
+             auto* menu =
+                 s->addChild(eng::Menu::create(eng::ImageButton::create("white.png", "", nullptr)));
              menu->setPosition(384, 512);
              menu->setColor({255, 127, 0});
              auto* item = static_cast<eng::ImageButton*>(menu->getChildren().front());
@@ -242,37 +255,43 @@ TEST_F(RendererTest, ColourOpacityOrderAndVisibilityBelongToEachNode) {
              item->setColor({255, 255, 0});
              addSprite(item, "white.png", {4, 4}, 0.5f);
          },
-         {255, 127, 0}, 1},
+         {255, 127, 0},
+         1},
         {"a button menu's opacity reaches its items",
          [](eng::Scene* s) {
-             auto* menu = s->addChild(eng::Menu::create(eng::ImageButton::create("white.png", "", nullptr)));
+             auto* menu =
+                 s->addChild(eng::Menu::create(eng::ImageButton::create("white.png", "", nullptr)));
              menu->setPosition(384, 512);
              menu->setOpacity(0);
              auto* item = static_cast<eng::ImageButton*>(menu->getChildren().front());
              item->setScale(20);
              item->setColor(eng::colors::kBlack);
          },
-         {255, 255, 255}, 0},
+         {255, 255, 255},
+         0},
         {"an invisible node hides its children",
          [blue](eng::Scene* s) {
              auto* parent = addSprite(s, "white.png", {384, 512}, 20, eng::colors::kBlack);
              parent->setVisible(false);
              addSprite(parent, "white.png", {4, 4}, 0.5f, blue);
          },
-         {255, 255, 255}, 0},
+         {255, 255, 255},
+         0},
         {"a child below z 0 is drawn under its parent",
          [blue](eng::Scene* s) {
              auto* parent = addSprite(s, "white.png", {384, 512}, 20, eng::colors::kRed);
              addSprite(parent, "white.png", {4, 4}, 0.5f, blue, 255, -1);
          },
-         {255, 0, 0}, 0},
+         {255, 0, 0},
+         0},
         {"later siblings of equal z draw on top; higher z wins over arrival",
          [blue](eng::Scene* s) {
              addSprite(s, "white.png", {384, 512}, 20, eng::colors::kGreen, 255, 1);
              addSprite(s, "white.png", {384, 512}, 20, eng::colors::kRed, 255, 0);
              addSprite(s, "white.png", {384, 512}, 20, blue, 255, 1);
          },
-         {0, 0, 255}, 0},
+         {0, 0, 255},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -339,7 +358,8 @@ TEST_F(RendererTest, TranslucentPixelsBlendByTheirOwnAlpha) {
                               0x01FF8000, 0x80FF8000, 0xC80080FF, 0xFE123456};
     writeImage(assets_ / "alphas.png", 12, 1, [&](int x, int) { return row[x]; });
     auto scene = eng::Scene::create();
-    addSprite(scene.get(), "white.png", {384, 512}, 1, {40, 100, 160})->setScale(768 / 8.0f, 1024 / 8.0f);
+    addSprite(scene.get(), "white.png", {384, 512}, 1, {40, 100, 160})
+        ->setScale(768 / 8.0f, 1024 / 8.0f);
     eng::Node overlay;  // in output pixels, so the row is drawn at its own size
     auto* strip = overlay.addChild(eng::Sprite::create("alphas.png"));
     strip->setPosition(106, 300.5f);  // pixels 100..111 of row 211
@@ -352,11 +372,12 @@ TEST_F(RendererTest, TranslucentPixelsBlendByTheirOwnAlpha) {
     for (int x = 0; x < 12; ++x) {
         SCOPED_TRACE(x);
         const int a = static_cast<int>(row[x] >> 24);
-        const int s3[3] = {static_cast<int>(row[x] >> 16 & 0xFF), static_cast<int>(row[x] >> 8 & 0xFF),
-                           static_cast<int>(row[x] & 0xFF)};
+        const int s3[3] = {static_cast<int>(row[x] >> 16 & 0xFF),
+                           static_cast<int>(row[x] >> 8 & 0xFF), static_cast<int>(row[x] & 0xFF)};
         Rgb want{};
         int* out[3] = {&want.r, &want.g, &want.b};
-        for (int c = 0; c < 3; ++c) *out[c] = static_cast<int>(std::lround((s3[c] * a + under[c] * (255 - a)) / 255.0));
+        for (int c = 0; c < 3; ++c)
+            *out[c] = static_cast<int>(std::lround((s3[c] * a + under[c] * (255 - a)) / 255.0));
         expectNear(pixelAt(p.get(), 100 + x, kH - 1 - 300), want, 0);
     }
 }
@@ -376,7 +397,8 @@ TEST_F(RendererTest, RedrawingOnlyWhatChangedGivesTheWholePicture) {
     auto build = [](Board& b) {
         addSprite(b.scene.get(), "halves.png", {384, 512}, 1)->setScale(768 / 64.0f, 1024 / 8.0f);
         b.tile = addSprite(b.scene.get(), "white.png", {200, 300}, 20, eng::colors::kYellow);
-        b.shade = addSprite(b.scene.get(), "white.png", {400, 600}, 20, eng::colors::kBlack, 128, 5);
+        b.shade =
+            addSprite(b.scene.get(), "white.png", {400, 600}, 20, eng::colors::kBlack, 128, 5);
         b.disc = addSprite(b.scene.get(), "disc.png", {560, 800}, 4, eng::colors::kGreen, 255, 6);
         b.label = b.scene->addChild(eng::Label::create("Score 1", kFont, 50), 7);
         b.label->setPosition(384, 950);
@@ -394,7 +416,10 @@ TEST_F(RendererTest, RedrawingOnlyWhatChangedGivesTheWholePicture) {
         {"a tile is recoloured", [](Board& b) { b.tile->setColor(eng::colors::kBlack); }},
         {"a tile is hidden", [](Board& b) { b.tile->setVisible(false); }},
         {"a text changes", [](Board& b) { b.label->setString("Score 12345"); }},
-        {"a node is added", [](Board& b) { addSprite(b.scene.get(), "disc.png", {100, 100}, 3, eng::colors::kRed, 255, 6); }},
+        {"a node is added",
+         [](Board& b) {
+             addSprite(b.scene.get(), "disc.png", {100, 100}, 3, eng::colors::kRed, 255, 6);
+         }},
         {"the overlay moves", [](Board& b) { b.badge->setPosition(300, 450); }},
         {"the overlay goes", [](Board& b) { b.badge->setVisible(false); }},
         {"nothing", [](Board&) {}},
@@ -437,11 +462,11 @@ TEST_F(RendererTest, TilesWithClearMarginsShowTheClearColourBetweenThem) {
     const Rgb slate{88, 98, 128};
     auto check = [&](const SDL_Surface* p) {
         ASSERT_TRUE(p);
-        expectNear(probe(p, 384, 440), slate, 1);         // the seam
+        expectNear(probe(p, 384, 440), slate, 1);            // the seam
         expectNear(probe(p, 384, 600), {255, 255, 255}, 0);  // white middle
         expectNear(probe(p, 384, 730), {200, 200, 200}, 1);  // its frame
         expectNear(probe(p, 384, 280), {0, 0, 0}, 1);        // black middle at 254
-        expectNear(probe(p, 20, 900), slate, 0);            // nothing drawn there
+        expectNear(probe(p, 20, 900), slate, 0);             // nothing drawn there
     };
     auto pictures = drawBoth(scene.get());
     ASSERT_TRUE(pictures[0] && pictures[1]);
@@ -505,13 +530,14 @@ TEST_F(RendererTest, SceneStaysInItsRectangleAndTheOverlayUsesOutputPixels) {
     addSprite(scene.get(), "white.png", {0, 512}, 10, eng::colors::kGreen)->setRotation(45);
     eng::Node overlay;
     addSprite(&overlay, "white.png", {192, 256}, 2, {0, 0, 255});  // the output's centre
-    addSprite(&overlay, "white.png", {20, 20}, 2, {0, 0, 255});     // in the bottom bar
+    addSprite(&overlay, "white.png", {20, 20}, 2, {0, 0, 255});    // in the bottom bar
     // 288 x 384 of a 384 x 512 output: each design point is 0.375 pixels.
     const SDL_Rect rect{48, 64, 288, 384};
     SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
     std::vector<std::unique_ptr<eng::Renderer>> renderers;
     renderers.push_back(eng::Renderer::createSoftware(kW, kH));
-    renderers.push_back(eng::render::createGeometryRenderer(SDL_CreateSoftwareRenderer(target), nullptr, true, kW, kH));
+    renderers.push_back(eng::render::createGeometryRenderer(SDL_CreateSoftwareRenderer(target),
+                                                            nullptr, true, kW, kH));
     for (auto& r : renderers) {
         r->setSceneRect(rect.x, rect.y, rect.w, rect.h);
         r->drawWithOverlay(scene.get(), &overlay);
@@ -522,17 +548,17 @@ TEST_F(RendererTest, SceneStaysInItsRectangleAndTheOverlayUsesOutputPixels) {
             Rgb want;
         };
         const Probe probes[] = {
-            {192, 256, {0, 0, 255}},        // overlay over the scene
-            {192 + 20, 256, {255, 0, 0}},   // the scene's red square around it
-            {60, 100, {255, 255, 255}},     // the scene's backdrop
-            {20, 512 - 20, {0, 0, 255}},    // overlay in the bar
-            {20, 256, {0, 0, 0}},           // left bar
-            {370, 256, {0, 0, 0}},          // right bar
-            {192, 60, {0, 0, 0}},           // top bar, where the entering row would stick out
-            {192, 70, {0, 255, 0}},         // the row's part inside the rectangle
-            {44, 256, {0, 0, 0}},           // the diamond's half left of the rectangle
-            {52, 256, {0, 255, 0}},         // and its half inside
-            {192, 470, {0, 0, 0}},          // bottom bar
+            {192, 256, {0, 0, 255}},       // overlay over the scene
+            {192 + 20, 256, {255, 0, 0}},  // the scene's red square around it
+            {60, 100, {255, 255, 255}},    // the scene's backdrop
+            {20, 512 - 20, {0, 0, 255}},   // overlay in the bar
+            {20, 256, {0, 0, 0}},          // left bar
+            {370, 256, {0, 0, 0}},         // right bar
+            {192, 60, {0, 0, 0}},          // top bar, where the entering row would stick out
+            {192, 70, {0, 255, 0}},        // the row's part inside the rectangle
+            {44, 256, {0, 0, 0}},          // the diamond's half left of the rectangle
+            {52, 256, {0, 255, 0}},        // and its half inside
+            {192, 470, {0, 0, 0}},         // bottom bar
         };
         for (const Probe& q : probes) {
             SCOPED_TRACE(std::to_string(q.x) + "," + std::to_string(q.y));
@@ -547,7 +573,8 @@ TEST_F(RendererTest, SceneStaysInItsRectangleAndTheOverlayUsesOutputPixels) {
 TEST_F(RendererTest, SceneRectangleOutsideTheOutputMeansTheWholeOutput) {
     auto scene = whiteScene();
     auto software = eng::Renderer::createSoftware(kW, kH);
-    const SDL_Rect cases[] = {{0, 0, 0, 0}, {-1, 0, 100, 100}, {300, 0, 100, 100}, {0, 0, kW, kH + 1}};
+    const SDL_Rect cases[] = {
+        {0, 0, 0, 0}, {-1, 0, 100, 100}, {300, 0, 100, 100}, {0, 0, kW, kH + 1}};
     for (const SDL_Rect& rect : cases) {
         software->setSceneRect(rect.x, rect.y, rect.w, rect.h);
         software->draw(scene.get());
@@ -693,7 +720,8 @@ TEST_F(TextTest, SpacesBesideALineBreakTakeNoRoomAndOthersDo) {
     }
     // Spaces at the ends of a text without a break, and inside a line, are drawn.
     EXPECT_GT(eng::measureText(" Ab ", kFont, 40).width, eng::measureText("Ab", kFont, 40).width);
-    EXPECT_GT(eng::measureText("A b\nc", kFont, 40).width, eng::measureText("Ab\nc", kFont, 40).width);
+    EXPECT_GT(eng::measureText("A b\nc", kFont, 40).width,
+              eng::measureText("Ab\nc", kFont, 40).width);
     // A line that loses its spaces is centred on its own letters: its picture matches the
     // picture of the same text without them.
     SDL_Surface* spaced = eng::text::renderWhite("Tap \n Fast", kFont, 40, eng::TextHAlign::Center);
@@ -710,7 +738,8 @@ TEST_F(TextTest, AnEdgeRimsEveryFaceAndGrowsTheBoxByItsWidth) {
     struct Case {
         const char* script;
         const char* text;
-    } cases[] = {{"Latin", "Ab"}, {"Japanese", "黒いタイル"}, {"Arabic", "البلاطة"}, {"Devanagari", "काली"}};
+    } cases[] = {
+        {"Latin", "Ab"}, {"Japanese", "黒いタイル"}, {"Arabic", "البلاطة"}, {"Devanagari", "काली"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         const eng::Size bare = eng::measureText(c.text, kFont, 40);
@@ -741,7 +770,8 @@ TEST_F(TextTest, MissingFontIsReportedOnceAndFallsBack) {
     eng::measureText("x", "gone.ttf", 30);
     eng::measureText("y", "gone.ttf", 50);
     int reported = 0;
-    for (const std::string& line : logs_) reported += line == "TEXT: cannot open font 'gone.ttf', using fallback";
+    for (const std::string& line : logs_)
+        reported += line == "TEXT: cannot open font 'gone.ttf', using fallback";
     EXPECT_EQ(reported, 1);
     EXPECT_GT(eng::measureText("x", "gone.ttf", 30).width, 0);
 }
@@ -754,8 +784,8 @@ TEST_F(TextTest, EveryScriptOfTheLanguageFilesHasRealGlyphs) {
         const char* b;
     };
     const Case cases[] = {
-        {"Latin", "e", "é"},        {"Cyrillic", "ж", "щ"}, {"Chinese", "游", "戏"},
-        {"Japanese", "あ", "ゲ"},   {"Korean", "한", "국"}, {"Arabic", "ب", "ج"},
+        {"Latin", "e", "é"},      {"Cyrillic", "ж", "щ"}, {"Chinese", "游", "戏"},
+        {"Japanese", "あ", "ゲ"}, {"Korean", "한", "국"}, {"Arabic", "ب", "ج"},
         {"Devanagari", "क", "ख"},
     };
     for (const Case& c : cases) {
@@ -772,7 +802,8 @@ TEST_F(TextTest, EveryScriptOfTheLanguageFilesHasRealGlyphs) {
                 differ = differ || pa != pb;
             }
         for (int y = 0; y < a->h; ++y)
-            for (int x = 0; x < a->w; ++x) ink += (static_cast<const uint32_t*>(a->pixels)[y * a->pitch / 4 + x] >> 24) > 128;
+            for (int x = 0; x < a->w; ++x)
+                ink += (static_cast<const uint32_t*>(a->pixels)[y * a->pitch / 4 + x] >> 24) > 128;
         EXPECT_TRUE(differ);
         EXPECT_GT(ink, 10);
         SDL_FreeSurface(a);

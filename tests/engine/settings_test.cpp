@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "engine/settings.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/settings.h"
 #include "engine_test_util.h"
 
 using enginetest::EngineTest;
@@ -62,9 +62,9 @@ TEST_F(SettingsTest, IntegerReadsOfEveryKind) {
         int reads;
     };
     const Case cases[] = {
-        {"best_score", true, 23.7f, 23},       {"negative", true, -2.5f, -2},
-        {"whole", true, 100.0f, 100},          {"tiny", true, 0.999f, 0},
-        {"huge", true, 1e20f, 2147483647},     {"int", false, 7, 7},
+        {"best_score", true, 23.7f, 23},   {"negative", true, -2.5f, -2},
+        {"whole", true, 100.0f, 100},      {"tiny", true, 0.999f, 0},
+        {"huge", true, 1e20f, 2147483647}, {"int", false, 7, 7},
         {"int_negative", false, -41, -41},
     };
     for (const Case& c : cases) {
@@ -82,7 +82,8 @@ TEST_F(SettingsTest, IntegerReadsOfEveryKind) {
             SCOPED_TRACE(c.key);
             EXPECT_EQ(store.getInteger(c.key), c.reads);
             const auto& v = store.values().at(c.key);
-            EXPECT_EQ(v.type, c.isFloat ? eng::StoredValue::Type::Float : eng::StoredValue::Type::Int);
+            EXPECT_EQ(v.type,
+                      c.isFloat ? eng::StoredValue::Type::Float : eng::StoredValue::Type::Int);
             if (c.isFloat) {
                 EXPECT_EQ(v.f, c.value);  // the very same float back from the file
             }
@@ -96,7 +97,10 @@ TEST_F(SettingsTest, FloatsAreWrittenAsTheShortestTextThatReadsBack) {
         float f;
         const char* text;
     };
-    const Case cases[] = {{23.7f, "23.7"}, {0.1f, "0.1"}, {100.0f, "100"}, {-2.5f, "-2.5"},
+    const Case cases[] = {{23.7f, "23.7"},
+                          {0.1f, "0.1"},
+                          {100.0f, "100"},
+                          {-2.5f, "-2.5"},
                           {16.666666f, "16.666666"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -105,7 +109,8 @@ TEST_F(SettingsTest, FloatsAreWrittenAsTheShortestTextThatReadsBack) {
     store.open(dir.file("store.json"));
     store.setFloat("best_score", 23.7f);
     store.flush();
-    EXPECT_NE(slurp(dir.file("store.json")).find("\"best_score\": {\"type\": \"float\", \"value\": 23.7}"),
+    EXPECT_NE(slurp(dir.file("store.json"))
+                  .find("\"best_score\": {\"type\": \"float\", \"value\": 23.7}"),
               std::string::npos);
 }
 
@@ -233,7 +238,7 @@ namespace {
 
 TEST_F(SettingsTest, FloatsOfEveryMagnitudeComeBackFromTheFile) {
     const float cases[] = {FLT_MAX, -FLT_MAX, FLT_MIN, std::numeric_limits<float>::denorm_min(),
-                           1e38f, 23.7f, -0.0f};
+                           1e38f,   23.7f,    -0.0f};
     const std::string path = dir.file("store.json");
     store.open(path);
     for (const float& f : cases) store.setFloat("k" + std::to_string(&f - cases), f);

@@ -27,9 +27,7 @@ const struct {
                {"arcade", &Piano_Arcade::createScene, false},
                {"alert", &Piano_Alert::createScene, true}};
 
-const struct {
-    int w, h;
-} kWindows[] = {{768, 1024}, {1080, 2340}};
+const struct { int w, h; } kWindows[] = {{768, 1024}, {1080, 2340}};
 
 class BoardLookTest : public GameTest {};
 
@@ -37,7 +35,8 @@ TEST_F(BoardLookTest, StackedBlackTilesShowAnEdgeAndNothingBelowLooksLikeATile) 
     const Rgb black{0, 0, 0}, white{255, 255, 255};
     for (const auto& board : kBoards) {
         for (const auto& win : kWindows) {
-            SCOPED_TRACE(std::string(board.name) + " " + std::to_string(win.w) + "x" + std::to_string(win.h));
+            SCOPED_TRACE(std::string(board.name) + " " + std::to_string(win.w) + "x" +
+                         std::to_string(win.h));
             SetUp();
             PianoBoard* b = start(board.factory);
             ASSERT_NE(b, nullptr);
@@ -56,7 +55,8 @@ TEST_F(BoardLookTest, StackedBlackTilesShowAnEdgeAndNothingBelowLooksLikeATile) 
             const int x = (lower.left + lower.right) / 2;
             const int seam = (upper.bottom + lower.top) / 2;
             double edge = 1;
-            for (int y = seam - 6; y <= seam + 6; ++y) edge = std::max(edge, contrast(shot.at(x, y), black));
+            for (int y = seam - 6; y <= seam + 6; ++y)
+                edge = std::max(edge, contrast(shot.at(x, y), black));
             EXPECT_GE(edge, 3.0) << "no edge between the two black tiles";
             // Inside either tile, away from the seam, it is black.
             EXPECT_LT(contrast(shot.at(x, seam - 40), black), 1.1);
@@ -88,14 +88,17 @@ TEST_F(BoardLookTest, NoColumnLineRunsThroughTheScoreOrTheInstruction) {
                 SCOPED_TRACE(label->getName() + " over line " + std::to_string(j));
                 // The label's box in the line's own pixels (rows counted from the top).
                 const eng::Size s = label->getContentSize();
-                const eng::Vec2 low = b->line[j]->convertToNodeSpace(label->convertToWorldSpace({0, 0}));
-                const eng::Vec2 high = b->line[j]->convertToNodeSpace(label->convertToWorldSpace({s.width, s.height}));
+                const eng::Vec2 low =
+                    b->line[j]->convertToNodeSpace(label->convertToWorldSpace({0, 0}));
+                const eng::Vec2 high =
+                    b->line[j]->convertToNodeSpace(label->convertToWorldSpace({s.width, s.height}));
                 if (high.x < 0 || low.x > line->w) continue;  // this line is beside the label
                 const int top = std::max(0, line->h - static_cast<int>(std::ceil(high.y)));
                 const int bottom = std::min(line->h, line->h - static_cast<int>(std::floor(low.y)));
                 int drawn = 0;
                 for (int y = top; y < bottom; ++y) {
-                    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(line->pixels) + y * line->pitch);
+                    const auto* row = reinterpret_cast<const uint32_t*>(
+                        static_cast<const uint8_t*>(line->pixels) + y * line->pitch);
                     for (int x = 0; x < line->w; ++x) drawn += (row[x] >> 24) > 0;
                 }
                 EXPECT_EQ(drawn, 0);
@@ -119,7 +122,8 @@ TEST_F(BoardLookTest, BoardPicturesHaveCopiesSharpEnoughForTheTallestWindows) {
         const eng::Size points = picture->getContentSize();
         const eng::Vec2 low = picture->convertToWorldSpace({0, 0});
         const eng::Vec2 high = picture->convertToWorldSpace({points.width, points.height});
-        const float shownW = (high.x - low.x) * kWindowW / 768, shownH = (high.y - low.y) * kWindowH / 1024;
+        const float shownW = (high.x - low.x) * kWindowW / 768,
+                    shownH = (high.y - low.y) * kWindowH / 1024;
 
         const std::string name = "Piano_bg_" + std::to_string(n) + ".png";
         SDL_Surface* sharp = IMG_Load((std::string(QUAVERLY_ASSET_DIR) + "/hd/" + name).c_str());
@@ -127,7 +131,8 @@ TEST_F(BoardLookTest, BoardPicturesHaveCopiesSharpEnoughForTheTallestWindows) {
         EXPECT_GE(static_cast<float>(sharp->w), shownW);
         EXPECT_GE(static_cast<float>(sharp->h), shownH);
         // The same picture: the same shape as the plain file the layout measures.
-        EXPECT_NEAR(static_cast<float>(sharp->w) / static_cast<float>(sharp->h), points.width / points.height, 0.002f);
+        EXPECT_NEAR(static_cast<float>(sharp->w) / static_cast<float>(sharp->h),
+                    points.width / points.height, 0.002f);
         SDL_FreeSurface(sharp);
     }
 }

@@ -2,14 +2,13 @@
 // language file: the screens are built as a player on that language sees them (with the
 // language's own smaller captions), each text is given that file's wording, and its box is
 // measured where it is drawn.
+#include <SDL.h>
+#include <SDL_image.h>
 #include <rapidjson/document.h>
 
 #include <algorithm>
 #include <fstream>
 #include <string>
-
-#include <SDL.h>
-#include <SDL_image.h>
 
 #include "game/piano_arcade.h"
 #include "game/piano_classic.h"
@@ -25,11 +24,11 @@ struct LanguageFile {
     const char* device;  // the device language that reads it ("en" where the query has none)
 };
 const LanguageFile kLanguageFiles[] = {
-    {"English.json", "en"},   {"Chinese.json", "zh"},    {"French.json", "fr"},
-    {"Italian.json", "it"},   {"German.json", "de"},     {"Spanish.json", "es"},
-    {"Dutch.json", "nl"},     {"Russian.json", "ru"},    {"Korian.json", "ko"},
-    {"Japanese.json", "ja"},  {"Hungarian.json", "hu"},  {"Portuguese.json", "pt"},
-    {"Arebic.json", "ar"},    {"Hindi.json", "en"},
+    {"English.json", "en"},  {"Chinese.json", "zh"},   {"French.json", "fr"},
+    {"Italian.json", "it"},  {"German.json", "de"},    {"Spanish.json", "es"},
+    {"Dutch.json", "nl"},    {"Russian.json", "ru"},   {"Korian.json", "ko"},
+    {"Japanese.json", "ja"}, {"Hungarian.json", "hu"}, {"Portuguese.json", "pt"},
+    {"Arebic.json", "ar"},   {"Hindi.json", "en"},
 };
 
 /// A rectangle in some node's content space, y up.
@@ -88,7 +87,8 @@ protected:
         eng::Device::setLanguageOverride(lang.device);
         LanguageManager::resetForTests();
         std::ifstream in(std::string(QUAVERLY_ASSET_DIR) + "/" + lang.file, std::ios::binary);
-        const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string json((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
         doc_.Parse(json.c_str(), json.size());
         return doc_.IsObject();
     }
@@ -113,9 +113,11 @@ TEST_F(CaptionsFitTest, MainScreenCaptionsStayInTheFreeMiddleOfTheirDiscs) {
         say(main->more_caption, "MORE \n APPS");
         say(main->video_caption, "Video Ads");
         // The three dots sit below the caption, the camera above it.
-        EXPECT_TRUE(onDisc(boxIn(main->more_caption, main->more_button), main->more_button, Glyph::DotsBelow))
+        EXPECT_TRUE(onDisc(boxIn(main->more_caption, main->more_button), main->more_button,
+                           Glyph::DotsBelow))
             << boxIn(main->more_caption, main->more_button);
-        EXPECT_TRUE(onDisc(boxIn(main->video_caption, main->video_button), main->video_button, Glyph::CameraAbove))
+        EXPECT_TRUE(onDisc(boxIn(main->video_caption, main->video_button), main->video_button,
+                           Glyph::CameraAbove))
             << boxIn(main->video_caption, main->video_button);
     }
 }
@@ -127,7 +129,8 @@ TEST_F(CaptionsFitTest, ModeCaptionsStayInsideTheirButtonsAndClearOfThePadlock) 
     SDL_FreeSurface(lockRaw);
     auto lockAlpha = [lock](int x, int yUp) {
         const int y = lock->h - 1 - yUp;
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(lock->pixels) + y * lock->pitch);
+        const auto* row = reinterpret_cast<const uint32_t*>(
+            static_cast<const uint8_t*>(lock->pixels) + y * lock->pitch);
         return row[x] >> 24;
     };
     for (const LanguageFile& lang : kLanguageFiles) {
@@ -141,8 +144,10 @@ TEST_F(CaptionsFitTest, ModeCaptionsStayInsideTheirButtonsAndClearOfThePadlock) 
             const char* key;
             eng::Label* caption;
             int firstTile;
-        } buttons[] = {{"Classic", modes->classic_caption, 1},   {"Arcade", modes->arcade_caption, 3},
-                       {"Time", modes->time_caption, 5},         {"Alert", modes->alert_caption, 7},
+        } buttons[] = {{"Classic", modes->classic_caption, 1},
+                       {"Arcade", modes->arcade_caption, 3},
+                       {"Time", modes->time_caption, 5},
+                       {"Alert", modes->alert_caption, 7},
                        {"Classic Pic", modes->classic_pic_caption, 9},
                        {"Time Pic", modes->time_pic_caption, 11}};
         for (const auto& b : buttons) {
@@ -157,8 +162,10 @@ TEST_F(CaptionsFitTest, ModeCaptionsStayInsideTheirButtonsAndClearOfThePadlock) 
         // No pixel of the padlock lies over the Alert caption.
         const Box inLock = boxIn(modes->alert_caption, modes->lock_sprite);
         int covered = 0;
-        for (int y = std::max(0, int(inLock.bottom)); y < std::min(lock->h, int(inLock.top) + 1); ++y)
-            for (int x = std::max(0, int(inLock.left)); x < std::min(lock->w, int(inLock.right) + 1); ++x)
+        for (int y = std::max(0, int(inLock.bottom)); y < std::min(lock->h, int(inLock.top) + 1);
+             ++y)
+            for (int x = std::max(0, int(inLock.left));
+                 x < std::min(lock->w, int(inLock.right) + 1); ++x)
                 covered += lockAlpha(x, y) > 0;
         EXPECT_EQ(covered, 0) << "padlock pixels over the caption";
     }
@@ -170,11 +177,13 @@ TEST_F(CaptionsFitTest, BoardTextsStayOnTheirTileAndInsideTheWindow) {
         const char* name;
         std::unique_ptr<eng::Scene> (*factory)();
         const char* intro;
-    } modes[] = {{"classic", &Piano_Classic::createScene, "Tap On The Black Tiles \n As Fast As You Can"},
-                 {"time", &Piano_Time::createScene, "How many black tiles can \n you tap in 10 seconds"},
-                 {"arcade", &Piano_Arcade::createScene, "Don't let any black \n tile left untapped"}};
-    const char* const messages[] = {"Don't let any black \n tile left untapped", "Do Not Touch White Tile",
-                                    "Do Not Touch Image", "Level Complete", "Time Over"};
+    } modes[] = {
+        {"classic", &Piano_Classic::createScene, "Tap On The Black Tiles \n As Fast As You Can"},
+        {"time", &Piano_Time::createScene, "How many black tiles can \n you tap in 10 seconds"},
+        {"arcade", &Piano_Arcade::createScene, "Don't let any black \n tile left untapped"}};
+    const char* const messages[] = {"Don't let any black \n tile left untapped",
+                                    "Do Not Touch White Tile", "Do Not Touch Image",
+                                    "Level Complete", "Time Over"};
     for (const LanguageFile& lang : kLanguageFiles) {
         for (const auto& mode : modes) {
             SCOPED_TRACE(std::string(lang.file) + " " + mode.name);
@@ -182,18 +191,21 @@ TEST_F(CaptionsFitTest, BoardTextsStayOnTheirTileAndInsideTheWindow) {
             PianoBoard* b = start(mode.factory);
             ASSERT_NE(b, nullptr);
             say(b->intro_label, mode.intro);
-            EXPECT_TRUE(boxIn(b->intro_label, nullptr).inside(kWindow)) << boxIn(b->intro_label, nullptr);
+            EXPECT_TRUE(boxIn(b->intro_label, nullptr).inside(kWindow))
+                << boxIn(b->intro_label, nullptr);
             say(b->start_label, "Start");
             const auto* startTile = b->start_label->getParent();
             const eng::Size tileSize = startTile->getContentSize();
             const Box onTile{10, 10, tileSize.width - 10, tileSize.height - 10};
-            EXPECT_TRUE(boxIn(b->start_label, startTile).inside(onTile)) << boxIn(b->start_label, startTile);
+            EXPECT_TRUE(boxIn(b->start_label, startTile).inside(onTile))
+                << boxIn(b->start_label, startTile);
             // The end message grows in to full size over the popup.
             b->status_label->setScale(1);
             for (const char* key : messages) {
                 SCOPED_TRACE(key);
                 say(b->status_label, key);
-                EXPECT_TRUE(boxIn(b->status_label, nullptr).inside(kWindow)) << boxIn(b->status_label, nullptr);
+                EXPECT_TRUE(boxIn(b->status_label, nullptr).inside(kWindow))
+                    << boxIn(b->status_label, nullptr);
             }
         }
     }
@@ -207,7 +219,9 @@ TEST_F(CaptionsFitTest, PopupCaptionsKeepClearOfItsButtons) {
         PianoBoard* b = start(&Piano_Classic::createScene);
         frames(60);
         ASSERT_TRUE(tap(plainTileAt(b, 290)));
-        ASSERT_LT(framesUntil([b] { return b->popup_layer && b->popup_layer->getScaleX() == 1.0f; }, 200), 200);
+        ASSERT_LT(
+            framesUntil([b] { return b->popup_layer && b->popup_layer->getScaleX() == 1.0f; }, 200),
+            200);
         say(b->score_caption, "YOUR SCORE");
         say(b->best_caption, "BEST SCORE");
         say(b->video_caption, "Video Ads");
@@ -219,13 +233,16 @@ TEST_F(CaptionsFitTest, PopupCaptionsKeepClearOfItsButtons) {
         const Box twitter = boxIn(b->twitter_button, nullptr);
         // Left of the two buttons on the right, inside the window, clear of every button.
         const Box column{kWindow.left, 0, level.left - 8, 1024};
-        for (eng::Label* label : {b->score_caption, b->score_value, b->best_caption, b->best_value}) {
+        for (eng::Label* label :
+             {b->score_caption, b->score_value, b->best_caption, b->best_value}) {
             SCOPED_TRACE(label->getName());
             const Box drawn = boxIn(label, nullptr);
             EXPECT_TRUE(drawn.inside(column)) << drawn;
-            for (const Box& button : {level, replay, facebook, twitter}) EXPECT_FALSE(drawn.overlaps(button)) << drawn;
+            for (const Box& button : {level, replay, facebook, twitter})
+                EXPECT_FALSE(drawn.overlaps(button)) << drawn;
         }
-        EXPECT_TRUE(onDisc(boxIn(b->video_caption, b->video_button), b->video_button, Glyph::CameraAbove))
+        EXPECT_TRUE(
+            onDisc(boxIn(b->video_caption, b->video_button), b->video_button, Glyph::CameraAbove))
             << boxIn(b->video_caption, b->video_button);
     }
 }

@@ -27,9 +27,9 @@
 #include "engine/trace.h"
 #include "game/board.h"
 #include "game/mode_rules.h"
-#include "tests/game/screen_fixture.h"
 #include "host/builtin_host.h"
 #include "i18n/language_manager.h"
+#include "tests/game/screen_fixture.h"
 
 using GameEvent = RecordedEvent;
 
@@ -71,7 +71,9 @@ protected:
     static void pressBack() { pressKey(eng::KeyCode::Back); }
 
     // --- the board, as the player reads it ----------------------------------------------
-    static bool isBlack(const eng::Sprite* t) { return t && t->getOpacity() == board::kBlackOpacity; }
+    static bool isBlack(const eng::Sprite* t) {
+        return t && t->getOpacity() == board::kBlackOpacity;
+    }
     /// The black tile nearest the bottom of the board (ties: the lower index).
     static eng::Sprite* lowestBlack(PianoBoard* b) {
         eng::Sprite* best = nullptr;
@@ -82,7 +84,8 @@ protected:
     /// A tile of the row at y that is neither black nor a finish tile.
     static eng::Sprite* plainTileAt(PianoBoard* b, float y) {
         for (eng::Sprite* t : b->tile)
-            if (t && t->getPositionY() == y && !isBlack(t) && t->getTag() != board::kFinishTag) return t;
+            if (t && t->getPositionY() == y && !isBlack(t) && t->getTag() != board::kFinishTag)
+                return t;
         return nullptr;
     }
     static std::vector<eng::Sprite*> rowAt(PianoBoard* b, float y) {

@@ -22,7 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 const char* const kFiles[] = {
     "English.json",   "Chinese.json",    "French.json",  "Italian.json", "German.json",
     "Spanish.json",   "Dutch.json",      "Russian.json", "Korian.json",  "Japanese.json",
@@ -218,7 +217,9 @@ TEST(LanguageFiles, EveryFileHoldsEveryKeyAsText) {
                 EXPECT_NE(value.find('\n'), std::string::npos);
             }
             // The host's notices put their number where the one "#" stands.
-            const auto marks = [](const std::string& t) { return std::count(t.begin(), t.end(), '#'); };
+            const auto marks = [](const std::string& t) {
+                return std::count(t.begin(), t.end(), '#');
+            };
             EXPECT_EQ(marks(value), marks(key));
         }
     }
@@ -255,7 +256,8 @@ TEST(LanguageFiles, ModeCaptionsFitTheirButtons) {
             SCOPED_TRACE(key);
             auto it = doc.FindMember(key);
             ASSERT_TRUE(it != doc.MemberEnd() && it->value.IsString());
-            const eng::Size drawn = eng::measureText(it->value.GetString(), "fonts/Marker Felt.ttf", 60);
+            const eng::Size drawn =
+                eng::measureText(it->value.GetString(), "fonts/Marker Felt.ttf", 60);
             EXPECT_GT(drawn.width, 0);
             EXPECT_LE(drawn.width, kButtonWidth);
         }

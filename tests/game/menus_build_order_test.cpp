@@ -22,15 +22,25 @@ TEST_F(MenusBuildOrderTest, ScreensAskThePlatformInOrder) {
         std::vector<std::string> byOneSecond;  // further calls up to 1.05 s later
     };
     const Case cases[] = {
-        {"main screen, sound on", [] { is_music_on = true; }, MainScreen::createScene,
+        {"main screen, sound on",
+         [] { is_music_on = true; },
+         MainScreen::createScene,
          {"input on", "music pause", "music_volume 0.5", "effects_volume 1", "music resume"},
          {"host moreGames", "input on"}},
-        {"main screen, sound off", [] { is_music_on = false; }, MainScreen::createScene,
+        {"main screen, sound off",
+         [] { is_music_on = false; },
+         MainScreen::createScene,
          {"input on", "music pause", "effects_volume 0", "music_volume 0"},
          {"host moreGames", "input on"}},
-        {"mode selection", [] {}, Main_LevelScreen::createScene,
-         {"host showFullAd", "input on", "music resume"}, {}},
-        {"pictures", [] {}, Piano_BG_level_screen::createScene, {"input on", "music pause"},
+        {"mode selection",
+         [] {},
+         Main_LevelScreen::createScene,
+         {"host showFullAd", "input on", "music resume"},
+         {}},
+        {"pictures",
+         [] {},
+         Piano_BG_level_screen::createScene,
+         {"input on", "music pause"},
          {"input on"}},
     };
     for (const Case& c : cases) {

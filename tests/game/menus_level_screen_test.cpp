@@ -64,10 +64,10 @@ TEST_F(LevelScreenTest, EveryVisitClearsThePictureFlagAndAsksForAnAdvert) {
 TEST_F(LevelScreenTest, OneTouchUpStartsOneScreenWithOneTapSound) {
     struct Case {
         const char* name;
-        int tile;             // 0: the back button
+        int tile;  // 0: the back button
         bool alertUnlocked;
         const char* screen;
-        bool pictureFlag;     // is_Classic_bg_selected once the next screen is built
+        bool pictureFlag;  // is_Classic_bg_selected once the next screen is built
     };
     const Case cases[] = {
         {"Classic, left tile", 1, false, "Piano_Classic", false},
@@ -119,7 +119,8 @@ TEST_F(LevelScreenTest, TapOutsideEveryButtonDoesNothing) {
         eng::Vec2 point;
     };
     const float rowGap = (level->deco_tile[5]->getBoundingBox().minY() +
-                          level->deco_tile[9]->getBoundingBox().maxY()) / 2;
+                          level->deco_tile[9]->getBoundingBox().maxY()) /
+                         2;
     const Case cases[] = {
         {"between the middle and bottom rows", {288, rowGap}},
         {"below the bottom row", {480, 10}},

@@ -26,16 +26,34 @@ TEST_F(MainScreenTest, EachButtonActsThroughTheHost) {
         float feedbackScale;
     };
     const Case cases[] = {
-        {"leaderboard", &MainScreen::leaderboard_button, {"displayLeaderBored"}, false, {},
-         "MainScreen", 0, 0},
-        {"video", &MainScreen::video_button, {"displayVideoAds"}, true, {false}, "MainScreen", 0,
+        {"leaderboard",
+         &MainScreen::leaderboard_button,
+         {"displayLeaderBored"},
+         false,
+         {},
+         "MainScreen",
+         0,
+         0},
+        {"video",
+         &MainScreen::video_button,
+         {"displayVideoAds"},
+         true,
+         {false},
+         "MainScreen",
+         0,
          0},
         {"rate", &MainScreen::rate_button, {"rateUs"}, true, {}, "MainScreen", 0.3f, 0.5f},
         {"share", &MainScreen::share_button, {"shareApp"}, true, {}, "MainScreen", 0.2f, 0.9f},
         {"more", &MainScreen::more_button, {"moreGames"}, true, {}, "MainScreen", 0.3f, 0.5f},
         // The mode selection screen is built at once and asks for its advert.
-        {"play", &MainScreen::play_button, {"showFullAd"}, true, {false, true},
-         "Main_LevelScreen", 0, 0},
+        {"play",
+         &MainScreen::play_button,
+         {"showFullAd"},
+         true,
+         {false, true},
+         "Main_LevelScreen",
+         0,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,12 +80,10 @@ TEST_F(MainScreenTest, TouchOutsideEveryButtonIsClaimedAndDoesNothing) {
     MainScreen* main = start<MainScreen>();
     ASSERT_NE(main, nullptr);
     const eng::Vec2 p{600, 700};
-    const eng::Node* buttons[] = {main->leaderboard_button, main->video_button,
-                                  main->rate_button,        main->share_button,
-                                  main->more_button,        main->play_button,
+    const eng::Node* buttons[] = {main->leaderboard_button, main->video_button, main->rate_button,
+                                  main->share_button,       main->more_button,  main->play_button,
                                   main->sound_item};
-    for (const eng::Node* n : buttons)
-        ASSERT_FALSE(worldBox(n).containsPoint(p)) << n->getName();
+    for (const eng::Node* n : buttons) ASSERT_FALSE(worldBox(n).containsPoint(p)) << n->getName();
     clearRecord();
 
     eng::Touch touch;

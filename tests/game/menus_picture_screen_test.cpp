@@ -33,7 +33,8 @@ TEST_F(PictureScreenTest, PicturesFlyInOneAfterAnother) {
     auto* pics = dynamic_cast<Piano_BG_level_screen*>(scene->getChildren().front());
     ASSERT_NE(pics, nullptr);
     // Before the first frame every picture waits far outside the screen.
-    for (int n = 1; n <= 4; ++n) EXPECT_EQ(pics->picture[n]->getPosition(), eng::Vec2(1212, 132132));
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_EQ(pics->picture[n]->getPosition(), eng::Vec2(1212, 132132));
     eng::Director::instance().runWithScene(std::move(scene));
     frames(1);
 
@@ -149,14 +150,16 @@ TEST_F(PictureScreenTest, ClassicPicturesShowWholeInsideTheScreenAndApart) {
     float shownTop[5] = {};
     for (int n = 1; n <= 4; ++n) {
         SCOPED_TRACE(n);
-        const std::string file = std::string(QUAVERLY_ASSET_DIR) + "/Piano_bg_" + std::to_string(n) + ".png";
+        const std::string file =
+            std::string(QUAVERLY_ASSET_DIR) + "/Piano_bg_" + std::to_string(n) + ".png";
         SDL_Surface* raw = IMG_Load(file.c_str());
         ASSERT_NE(raw, nullptr);
         SDL_Surface* img = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
         SDL_FreeSurface(raw);
         int first = img->h;
         for (int y = 0; y < img->h && first == img->h; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(img->pixels) + y * img->pitch);
+            const auto* row = reinterpret_cast<const uint32_t*>(
+                static_cast<const uint8_t*>(img->pixels) + y * img->pitch);
             for (int x = 0; x < img->w; ++x)
                 if (row[x] >> 24) {
                     first = y;
@@ -164,7 +167,8 @@ TEST_F(PictureScreenTest, ClassicPicturesShowWholeInsideTheScreenAndApart) {
                 }
         }
         const eng::Rect box = worldBox(pics->picture[n]);
-        shownTop[n] = box.maxY() - static_cast<float>(first) * box.size.height / static_cast<float>(img->h);
+        shownTop[n] =
+            box.maxY() - static_cast<float>(first) * box.size.height / static_cast<float>(img->h);
         SDL_FreeSurface(img);
         EXPECT_LE(shownTop[n], 1024) << "cut off at the top";
         EXPECT_GE(box.minY(), 0) << "cut off at the bottom";

@@ -1,9 +1,10 @@
 // Moving between screens: each factory builds the screen it names, and a screen that cannot
 // be built leaves the player where they were, with input back on.
+#include "app/navigation.h"
+
 #include <memory>
 #include <string>
 
-#include "app/navigation.h"
 #include "engine/input.h"
 #include "game/mode_rules.h"
 #include "menus/main_screen.h"

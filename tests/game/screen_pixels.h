@@ -63,7 +63,8 @@ public:
         p.h_ = s->h;
         p.argb_.resize(static_cast<size_t>(s->w) * static_cast<size_t>(s->h));
         for (int y = 0; y < s->h; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+            const auto* row = reinterpret_cast<const uint32_t*>(
+                static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
             std::copy(row, row + s->w, p.argb_.begin() + static_cast<long>(y) * s->w);
         }
         SDL_FreeSurface(s);
@@ -74,7 +75,8 @@ public:
     int width() const { return w_; }
     int height() const { return h_; }
     Rgb at(int x, int y) const {
-        const uint32_t p = argb_[static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x)];
+        const uint32_t p =
+            argb_[static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x)];
         return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
                 static_cast<int>(p & 0xFF)};
     }

@@ -54,7 +54,8 @@ protected:
 TEST_F(TextLegibilityTest, BoardTextsStandApartFromWhiteTilesInEveryScript) {
     for (const Script& script : kScripts) {
         for (const Window& win : kWindows) {
-            SCOPED_TRACE(std::string(script.name) + " at " + std::to_string(win.w) + "x" + std::to_string(win.h));
+            SCOPED_TRACE(std::string(script.name) + " at " + std::to_string(win.w) + "x" +
+                         std::to_string(win.h));
             SetUp();
             eng::Device::setLanguageOverride(script.device);
             LanguageManager::resetForTests();

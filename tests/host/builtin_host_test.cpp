@@ -12,9 +12,9 @@
 #include "engine/files.h"
 #include "engine/jni_glue.h"
 #include "host/admob_helper.h"
-#include "i18n/language_manager.h"
 #include "host_capture.h"
 #include "host_operations.h"
+#include "i18n/language_manager.h"
 
 namespace {
 

@@ -64,8 +64,9 @@ TEST_F(OverlayTest, TheLineKeepsTheNewestNoticesThatFit) {
     board.add("Full-screen advert", 0);
     board.add("Score 57 posted", 0);
     const float pixels = 20;
-    const float newestTwo =
-        eng::measureText("Full-screen advert   ·   Score 57 posted", "fonts/Marker Felt.ttf", pixels).width;
+    const float newestTwo = eng::measureText("Full-screen advert   ·   Score 57 posted",
+                                             "fonts/Marker Felt.ttf", pixels)
+                                .width;
     EXPECT_EQ(board.line(newestTwo + 1, pixels), "Full-screen advert   ·   Score 57 posted");
     EXPECT_EQ(board.line(newestTwo - 1, pixels), "Score 57 posted");
     EXPECT_EQ(board.line(1, pixels), "Score 57 posted");  // the newest always shows
@@ -149,7 +150,9 @@ TEST_F(OverlayTest, DialogButtonIsChosenByAPressAndAReleaseOnIt) {
     ExitDialog dialog;
     dialog.place(eng::Rect(256, 0, 768, 1024), false);  // a window with bars on the left
     const eng::Rect quit = dialog.buttonRect(Choice::Quit), stay = dialog.buttonRect(Choice::Stay);
-    auto centre = [](const eng::Rect& r) { return eng::Vec2(r.minX() + r.size.width / 2, r.minY() + r.size.height / 2); };
+    auto centre = [](const eng::Rect& r) {
+        return eng::Vec2(r.minX() + r.size.width / 2, r.minY() + r.size.height / 2);
+    };
     const eng::Vec2 outside(10, 10);
 
     // Closed, it takes nothing.
@@ -206,13 +209,15 @@ TEST_F(OverlayTest, DialogLiesOverTheGameInThePlayersLanguage) {
             EXPECT_TRUE(within(shown[i]->getBoundingBox(), game));
         }
         // Each caption on its own button, the buttons side by side inside the game.
-        const eng::Rect quit = dialog.buttonRect(Choice::Quit), stay = dialog.buttonRect(Choice::Stay);
+        const eng::Rect quit = dialog.buttonRect(Choice::Quit),
+                        stay = dialog.buttonRect(Choice::Stay);
         EXPECT_TRUE(within(quit, game));
         EXPECT_TRUE(within(stay, game));
         EXPECT_EQ(quit.minX() > stay.minX(), c.rightToLeft);
         for (const eng::Label* caption : {shown[1], shown[2]})
-            EXPECT_TRUE(within(caption->getBoundingBox(), caption == shown[1] ? (c.rightToLeft ? stay : quit)
-                                                                              : (c.rightToLeft ? quit : stay)));
+            EXPECT_TRUE(within(caption->getBoundingBox(), caption == shown[1]
+                                                              ? (c.rightToLeft ? stay : quit)
+                                                              : (c.rightToLeft ? quit : stay)));
     }
 }
 

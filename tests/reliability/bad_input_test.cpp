@@ -139,7 +139,8 @@ TEST(BadInput, AStoreFileOfTheWrongShapeIsLoggedAndRewrittenWithTheDefaults) {
         const char* logLine;
     };
     const Case cases[] = {
-        {"array instead of an object", "[1, 2, 3]\n", "is corrupt (not a JSON object); set aside as"},
+        {"array instead of an object", "[1, 2, 3]\n",
+         "is corrupt (not a JSON object); set aside as"},
         {"values without their types", "{\"temp\": 1, \"best_score\": 23.5}\n",
          "STORE: skipping entry 'temp' of"},
         {"types that do not match",

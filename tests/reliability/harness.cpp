@@ -11,8 +11,6 @@
 #include <system_error>
 
 #include "app/shared_state.h"
-#include "runner/automation_tree.h"
-#include "runner/hands.h"
 #include "engine/audio.h"
 #include "engine/device.h"
 #include "engine/director.h"
@@ -22,6 +20,8 @@
 #include "engine/renderer.h"
 #include "engine/scene.h"
 #include "i18n/language_manager.h"
+#include "runner/automation_tree.h"
+#include "runner/hands.h"
 
 namespace reliability {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "runner/bootstrap.h"
 #include "engine/node.h"
 #include "engine/trace.h"
 #include "engine/types.h"
+#include "runner/bootstrap.h"
 
 namespace reliability {
 

@@ -30,7 +30,6 @@
 #include <vector>
 
 #include "app/shared_state.h"
-#include "runner/automation_session.h"
 #include "engine/director.h"
 #include "engine/file_io.h"
 #include "engine/label.h"
@@ -38,6 +37,7 @@
 #include "engine/scene.h"
 #include "engine/settings.h"
 #include "i18n/language_manager.h"
+#include "runner/automation_session.h"
 #include "tests/reliability/harness.h"
 
 namespace {
@@ -94,14 +94,16 @@ std::string goodBestsIn(const std::string& path) {
         const char* key;
         double value;
     };
-    const Want wants[] = {{keys::kClassicBest, 12.5}, {keys::kClassicPictureBest, 40},
-                          {keys::kArcadeBest, 321},   {keys::kTimeBest, 17},
+    const Want wants[] = {{keys::kClassicBest, 12.5},
+                          {keys::kClassicPictureBest, 40},
+                          {keys::kArcadeBest, 321},
+                          {keys::kTimeBest, 17},
                           {keys::kAlertBest, 9}};
     for (const Want& w : wants) {
         auto it = values->find(w.key);
         if (it == values->end()) return std::string(w.key) + " is gone";
-        const double got = it->second.type == eng::StoredValue::Type::Int ? it->second.i
-                                                                           : it->second.f;
+        const double got =
+            it->second.type == eng::StoredValue::Type::Int ? it->second.i : it->second.f;
         if (got != w.value)
             return std::string(w.key) + " is " + std::to_string(got) + ", was " +
                    std::to_string(w.value);
@@ -218,7 +220,8 @@ TEST(HostileFiles, AStorePathThatIsNoFileIsLeftAsItIsAndNothingIsWrittenThere) {
         std::function<bool(const std::string& path, const ScratchDir& dir)> make;
     };
     const Case cases[] = {
-        {"a FIFO", [](const std::string& p, const ScratchDir&) { return ::mkfifo(p.c_str(), 0600) == 0; }},
+        {"a FIFO",
+         [](const std::string& p, const ScratchDir&) { return ::mkfifo(p.c_str(), 0600) == 0; }},
         {"a socket",
          [](const std::string& p, const ScratchDir&) {
              sockaddr_un addr{};
@@ -226,7 +229,8 @@ TEST(HostileFiles, AStorePathThatIsNoFileIsLeftAsItIsAndNothingIsWrittenThere) {
              if (p.size() >= sizeof addr.sun_path) return false;
              std::strcpy(addr.sun_path, p.c_str());
              const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-             const bool ok = s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+             const bool ok =
+                 s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
              if (s >= 0) ::close(s);
              return ok;
          }},
@@ -234,9 +238,12 @@ TEST(HostileFiles, AStorePathThatIsNoFileIsLeftAsItIsAndNothingIsWrittenThere) {
          [](const std::string& p, const ScratchDir&) {
              return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
          }},
-        {"a folder", [](const std::string& p, const ScratchDir&) { return fs::create_directory(p); }},
+        {"a folder",
+         [](const std::string& p, const ScratchDir&) { return fs::create_directory(p); }},
         {"a link to the zero device",
-         [](const std::string& p, const ScratchDir&) { return ::symlink("/dev/zero", p.c_str()) == 0; }},
+         [](const std::string& p, const ScratchDir&) {
+             return ::symlink("/dev/zero", p.c_str()) == 0;
+         }},
         {"a link to a good store",
          [](const std::string& p, const ScratchDir& dir) {
              writeFile(dir.file("real.json"), kGoodStore);
@@ -355,7 +362,8 @@ std::string whitePng(uint32_t w, uint32_t h) {
     };
     auto chunk = [&](const char* type, const std::string& data) {
         std::string body = std::string(type, 4) + data;
-        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+        const uLong crc =
+            crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
         return be32(static_cast<uint32_t>(data.size())) + body + be32(static_cast<uint32_t>(crc));
     };
     std::string png("\x89PNG\r\n\x1a\n", 8);
@@ -417,7 +425,8 @@ TEST(HostileFiles, ImagesClaimingHugeSizesShowThePlaceholderWithoutDecoding) {
         Game game(config);
         game.frames(2);
         expectPlaceholder(dir, game, "play_button");
-        const std::string line = std::string("IMAGE: cannot load 'Main_screen_play.png': ") + c.size;
+        const std::string line =
+            std::string("IMAGE: cannot load 'Main_screen_play.png': ") + c.size;
         int lines = 0;
         for (const std::string& l : game.logs()) lines += l.rfind(line, 0) == 0;
         EXPECT_EQ(lines, 1) << dump(game);

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "runner/automation_session.h"
-#include "runner/automation_tree.h"
 #include "engine/director.h"
 #include "engine/input.h"
 #include "engine/scene.h"
+#include "runner/automation_session.h"
+#include "runner/automation_tree.h"
 #include "tests/reliability/harness.h"
 
 namespace {

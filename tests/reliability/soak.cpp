@@ -27,7 +27,6 @@
 #include <vector>
 
 #include "app/shared_state.h"
-#include "runner/automation_tree.h"
 #include "engine/device.h"
 #include "engine/director.h"
 #include "engine/input.h"
@@ -35,6 +34,7 @@
 #include "engine/renderer.h"
 #include "engine/scene.h"
 #include "engine/settings.h"
+#include "runner/automation_tree.h"
 #include "tests/reliability/harness.h"
 
 namespace {

@@ -37,7 +37,7 @@ TEST(FrameClockTest, RunsTheStepsRealTimeCallsForAndSkipsAStall) {
 TEST(FrameClockTest, HeldTimeDoesNotCountAndARestartDropsThePartDue) {
     FrameClock clock(0);
     EXPECT_EQ(clock.stepsDue(0.125, kInterval), 0);
-    clock.hold(100);  // a long while in the background
+    clock.hold(100);                                   // a long while in the background
     EXPECT_EQ(clock.stepsDue(100.125, kInterval), 1);  // the half before the hold still counts
     EXPECT_EQ(clock.stepsDue(100.25, kInterval), 0);
     EXPECT_EQ(clock.stepsDue(100.375, kInterval), 1);

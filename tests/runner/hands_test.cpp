@@ -35,7 +35,7 @@ protected:
 TEST_F(HandsTest, FindsTheFirstNodeThatShows) {
     eng::Layer* layer = showLayer("Probe");
     eng::Node* hiddenParent = child(layer, "group", false);
-    child(hiddenParent, "button");                     // its parent hides it
+    child(hiddenParent, "button");  // its parent hides it
     eng::Node* hiddenItself = child(layer, "button", false);
     eng::Node* shown = child(child(layer, "panel"), "button");
     EXPECT_EQ(hands::screen(), "Probe");

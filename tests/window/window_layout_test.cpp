@@ -16,12 +16,13 @@ TEST(WindowLayout, TheGameKeepsItsShapeBesideTheBand) {
     };
     const double phone = 1080.0 / 2340;
     const Case cases[] = {
-        {768, 1062, 0.75, true, {0, 0, 768, 1024}, {0, 1024, 768, 38}},     // the window as opened
-        {768, 1024, 0.75, false, {0, 0, 768, 1024}, {0, 0, 0, 0}},          // --quiet-host
-        {1280, 800, 0.75, true, {351, 0, 578, 771}, {0, 771, 1280, 29}},    // landscape: side bars
-        {600, 2000, 0.75, true, {0, 568, 600, 800}, {0, 1936, 600, 64}},    // taller: bars above, below
-        {540, 1200, phone, true, {3, 0, 534, 1157}, {0, 1157, 540, 43}},    // a phone's shape
-        {1, 1, 0.75, true, {0, 0, 1, 1}, {0, 1, 1, 0}},                     // as small as it gets
+        {768, 1062, 0.75, true, {0, 0, 768, 1024}, {0, 1024, 768, 38}},   // the window as opened
+        {768, 1024, 0.75, false, {0, 0, 768, 1024}, {0, 0, 0, 0}},        // --quiet-host
+        {1280, 800, 0.75, true, {351, 0, 578, 771}, {0, 771, 1280, 29}},  // landscape: side bars
+        {600, 2000, 0.75, true, {0, 568, 600, 800}, {0, 1936, 600, 64}},  // taller: bars above,
+                                                                          // below
+        {540, 1200, phone, true, {3, 0, 534, 1157}, {0, 1157, 540, 43}},  // a phone's shape
+        {1, 1, 0.75, true, {0, 0, 1, 1}, {0, 1, 1, 0}},                   // as small as it gets
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
@@ -53,9 +54,9 @@ TEST(WindowLayout, TheWindowOpensAroundTheGameAndFitsTheScreen) {
         int w, h;
     };
     const Case cases[] = {
-        {768, 1024, true, 0, 0, 768, 1062},       // the band is added below the game
+        {768, 1024, true, 0, 0, 768, 1062},  // the band is added below the game
         {768, 1024, false, 0, 0, 768, 1024},
-        {768, 1024, true, 1920, 1140, 768, 1062},  // fits as it is
+        {768, 1024, true, 1920, 1140, 768, 1062},   // fits as it is
         {1080, 2340, true, 1920, 1140, 512, 1140},  // a phone's size, made smaller
         {4000, 1000, false, 1920, 1140, 1920, 480},
     };

@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "runner/bootstrap.h"
-#include "runner/options.h"
 #include "desktop/window.h"
 #include "engine/director.h"
 #include "engine/scene.h"
@@ -21,6 +19,8 @@
 #include "game/piano_classic.h"
 #include "host/admob_helper.h"
 #include "host/builtin_host.h"
+#include "runner/bootstrap.h"
+#include "runner/options.h"
 
 namespace {
 
@@ -76,7 +76,9 @@ protected:
 
     void resize(int w, int h) {
         SDL_SetWindowSize(window_, w, h);
-        for (int i = 0; i < 200 && (runner_->layout().game.w == 0 || outputSize() != std::make_pair(w, h)); ++i) {
+        for (int i = 0;
+             i < 200 && (runner_->layout().game.w == 0 || outputSize() != std::make_pair(w, h));
+             ++i) {
             SDL_Delay(5);
             pump();
         }
@@ -140,8 +142,8 @@ protected:
 
     static int callsTo(const std::string& method) {
         const auto& calls = builtinHostCalls();
-        return static_cast<int>(std::count_if(calls.begin(), calls.end(),
-                                               [&](const HostCall& c) { return c.method == method; }));
+        return static_cast<int>(std::count_if(
+            calls.begin(), calls.end(), [&](const HostCall& c) { return c.method == method; }));
     }
 
     // The window's pixels as they are now.
@@ -150,7 +152,8 @@ protected:
         std::vector<uint32_t> out;
         if (!s) return out;
         for (int y = 0; y < s->h; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+            const auto* row = reinterpret_cast<const uint32_t*>(
+                static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
             out.insert(out.end(), row, row + s->w);
         }
         return out;
@@ -338,7 +341,8 @@ TEST_F(WindowRunnerTest, NoticesAreDrawnOutsideTheTiles) {
             todo.pop_back();
             for (const eng::Node* child : n->getChildren()) todo.push_back(child);
             if (n->getName().rfind("tile[", 0) != 0) continue;
-            const eng::Rect r = n->getParent()->nodeToWorldTransform().applyToRect(n->getBoundingBox());
+            const eng::Rect r =
+                n->getParent()->nodeToWorldTransform().applyToRect(n->getBoundingBox());
             const int left = g.x + static_cast<int>(std::floor(r.minX() * g.w / 768));
             const int right = g.x + static_cast<int>(std::ceil(r.maxX() * g.w / 768));
             const int top = g.y + static_cast<int>(std::floor((1024 - r.maxY()) * g.h / 1024));

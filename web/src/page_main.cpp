@@ -19,10 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "runner/bootstrap.h"
-#include "runner/frame_clock.h"
-#include "runner/automation_session.h"
-#include "runner/options.h"
 #include "engine/director.h"
 #include "engine/input.h"
 #include "engine/log.h"
@@ -30,6 +26,10 @@
 #include "engine/scene.h"
 #include "engine/settings.h"
 #include "host/builtin_host.h"
+#include "runner/automation_session.h"
+#include "runner/bootstrap.h"
+#include "runner/frame_clock.h"
+#include "runner/options.h"
 
 namespace {
 
@@ -71,23 +71,25 @@ EM_JS(void, js_ready, (), {
 // The game's own log lines tell what it does, not that something is wrong: the console's
 // info level. Warnings stay for what writes to standard error (the page's refused options,
 // SDL, the runtime).
-EM_JS(void, js_log, (const char* line), {
-    console.info(UTF8ToString(line));
-});
+EM_JS(void, js_log, (const char* line), { console.info(UTF8ToString(line)); });
 
 // The host's notices show on the page. A page has nothing to quit, so the exit dialog
 // request (which has a handler of its own, not a notice) is only logged.
 void showHostNotice(const std::string& text) { js_show_notice(text.c_str()); }
 
-void logExitRequest() { eng::log("WEB: the exit dialog was asked for; a page has nothing to quit"); }
+void logExitRequest() {
+    eng::log("WEB: the exit dialog was asked for; a page has nothing to quit");
+}
 
 // Called after everything that may have flushed the store: hands a changed store file to
 // persistent storage at once, so a best score survives the tab closing right after it.
 void persistIfFlushed() {
     struct stat st {};
     if (::stat(kStorePath, &st) != 0) return;
-    const long long mtime = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    if (st.st_ino == page->storeIno && mtime == page->storeMtime && st.st_size == page->storeSize) return;
+    const long long mtime =
+        static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    if (st.st_ino == page->storeIno && mtime == page->storeMtime && st.st_size == page->storeSize)
+        return;
     page->storeIno = st.st_ino;
     page->storeMtime = mtime;
     page->storeSize = st.st_size;
@@ -109,8 +111,8 @@ void drainSdlEvents() {
     // queue only tells of size changes.
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        if (e.type == SDL_WINDOWEVENT &&
-            (e.window.event == SDL_WINDOWEVENT_RESIZED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+        if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_RESIZED ||
+                                          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
             updateFrameSize();
     }
 }
@@ -119,8 +121,10 @@ void animationFrame() {
     drainSdlEvents();
     eng::Director& director = eng::Director::instance();
     const double now = secondsNow();
-    if (!page->manualClock && !page->background) runDueFrames(page->clock, now);
-    else page->clock.hold(now);
+    if (!page->manualClock && !page->background)
+        runDueFrames(page->clock, now);
+    else
+        page->clock.hold(now);
     if (page->renderer) page->renderer->draw(director.getRunningScene());
     persistIfFlushed();
 }
@@ -152,8 +156,8 @@ EMSCRIPTEN_KEEPALIVE int quaverly_touch(int phase, float x, float y) {
 /// An engine key code (6 is the back key), pressed (1) or released (0).
 EMSCRIPTEN_KEEPALIVE int quaverly_key(int code, int down) {
     if (!page) return 0;
-    const bool delivered =
-        eng::Director::instance().dispatcher().dispatchKey(static_cast<eng::KeyCode>(code), down != 0);
+    const bool delivered = eng::Director::instance().dispatcher().dispatchKey(
+        static_cast<eng::KeyCode>(code), down != 0);
     persistIfFlushed();
     return delivered ? 1 : 0;
 }
@@ -164,7 +168,8 @@ EMSCRIPTEN_KEEPALIVE void quaverly_visibility(int hidden) {
     page->background = hidden != 0;
     // The automation's background / foreground commands are the same callbacks.
     bool quit = false;
-    page->session->answer(page->background ? R"({"cmd":"background"})" : R"({"cmd":"foreground"})", quit);
+    page->session->answer(page->background ? R"({"cmd":"background"})" : R"({"cmd":"foreground"})",
+                          quit);
     // Time spent hidden is not played back on return.
     page->clock.restart(secondsNow());
     persistIfFlushed();

@@ -25,7 +25,8 @@ public:
     virtual bool step(float dt);
     /// Applies the progress t in [0, 1] (eased actions may pass t outside it).
     virtual void update(float t) = 0;
-    /// A fresh copy, not started (repeat-forever and sequences restart their children through start()).
+    /// A fresh copy, not started (repeat-forever and sequences restart their children through
+    /// start()).
     virtual std::unique_ptr<Action> clone() const = 0;
     Node* target() const { return target_; }
     /// A number the game gives an action so it can stop that kind of action alone

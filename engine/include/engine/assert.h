@@ -7,12 +7,12 @@
 #if !defined(NDEBUG) || defined(QUAVERLY_ASSERTS)
 #include <cstdio>
 #include <cstdlib>
-#define ENG_ASSERT(cond)                                                                    \
-    do {                                                                                    \
-        if (!(cond)) {                                                                      \
+#define ENG_ASSERT(cond)                                                                      \
+    do {                                                                                      \
+        if (!(cond)) {                                                                        \
             std::fprintf(stderr, "%s:%d: assertion failed: %s\n", __FILE__, __LINE__, #cond); \
-            std::abort();                                                                   \
-        }                                                                                   \
+            std::abort();                                                                     \
+        }                                                                                     \
     } while (false)
 #else
 #define ENG_ASSERT(cond) static_cast<void>(sizeof(static_cast<bool>(cond)))

@@ -47,8 +47,8 @@ public:
     bool isBackgroundMusicPaused() const { return paused_; }
     const std::string& currentMusic() const { return music_; }
 
-    int playEffect(const std::string& file, bool loop = false, float pitch = 1.0f,
-                   float pan = 0.0f, float gain = 1.0f);
+    int playEffect(const std::string& file, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
+                   float gain = 1.0f);
     void setEffectsVolume(float v);
     float getEffectsVolume() const { return effectsVolume_; }
 

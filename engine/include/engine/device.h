@@ -7,8 +7,25 @@
 namespace eng {
 
 enum class Language {
-    English, Chinese, French, Italian, German, Spanish, Dutch, Russian, Korean, Japanese,
-    Hungarian, Portuguese, Arabic, Norwegian, Polish, Turkish, Ukrainian, Romanian, Bulgarian
+    English,
+    Chinese,
+    French,
+    Italian,
+    German,
+    Spanish,
+    Dutch,
+    Russian,
+    Korean,
+    Japanese,
+    Hungarian,
+    Portuguese,
+    Arabic,
+    Norwegian,
+    Polish,
+    Turkish,
+    Ukrainian,
+    Romanian,
+    Bulgarian
 };
 
 class Device {

@@ -86,7 +86,10 @@ public:
     void setIgnoreAnchorForPosition(bool v) { ignoreAnchor_ = v; }
     bool isIgnoreAnchorForPosition() const { return ignoreAnchor_; }
     void setScale(float s) { scaleX_ = scaleY_ = s; }
-    void setScale(float sx, float sy) { scaleX_ = sx; scaleY_ = sy; }
+    void setScale(float sx, float sy) {
+        scaleX_ = sx;
+        scaleY_ = sy;
+    }
     void setScaleX(float s) { scaleX_ = s; }
     void setScaleY(float s) { scaleY_ = s; }
     float getScaleX() const { return scaleX_; }
@@ -120,8 +123,9 @@ public:
     void schedule(void (T::*fn)(float), float interval = 0, unsigned repeat = kRepeatForever,
                   float delay = 0) {
         T* self = static_cast<T*>(this);
-        scheduleKeyed(CallbackKey::of(fn), [self, fn](float dt) { (self->*fn)(dt); }, interval,
-                      repeat, delay);
+        scheduleKeyed(
+            CallbackKey::of(fn), [self, fn](float dt) { (self->*fn)(dt); }, interval, repeat,
+            delay);
     }
     template <class T>
     void scheduleOnce(void (T::*fn)(float), float delay) {

@@ -22,8 +22,8 @@ class Renderer {
 public:
     /// What a back-end keeps between frames, for benchmarks and tests.
     struct CacheStats {
-        size_t bytes = 0;   ///< scaled copies kept now
-        size_t budget = 0;  ///< what they may take before the least recently drawn go
+        size_t bytes = 0;             ///< scaled copies kept now
+        size_t budget = 0;            ///< what they may take before the least recently drawn go
         unsigned long long made = 0;  ///< copies made so far (a cache that holds makes none)
     };
 

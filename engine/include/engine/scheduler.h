@@ -32,7 +32,9 @@ constexpr unsigned kRepeatForever = std::numeric_limits<unsigned>::max();
 /// Identity of a member callback: the bytes of its member-function pointer.
 struct CallbackKey {
     unsigned char bytes[2 * sizeof(void*)] = {};
-    bool operator==(const CallbackKey& o) const { return std::memcmp(bytes, o.bytes, sizeof bytes) == 0; }
+    bool operator==(const CallbackKey& o) const {
+        return std::memcmp(bytes, o.bytes, sizeof bytes) == 0;
+    }
     template <class T>
     static CallbackKey of(void (T::*fn)(float)) {
         static_assert(sizeof(fn) <= sizeof(CallbackKey::bytes), "member pointer too large");

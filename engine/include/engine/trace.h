@@ -12,8 +12,8 @@
 
 namespace eng {
 
-using TraceValue = std::variant<std::nullptr_t, bool, long long, double, std::string,
-                                std::vector<double>>;
+using TraceValue =
+    std::variant<std::nullptr_t, bool, long long, double, std::string, std::vector<double>>;
 struct TraceField {
     const char* key;
     TraceValue value;
