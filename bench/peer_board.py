@@ -10,9 +10,10 @@ and opacity. So the peer draws the very scene ours draws, frame for frame.
 
 What a pygame game does with such a scene: every image is scaled and tinted once for each
 size and colour it shows at, and converted to the screen's format (opaque images without an
-alpha channel, their opacity as the surface's alpha); each frame is a row of blits onto a
-software surface. Preparing is not timed, as a game would do it while loading. Prints one
-JSON line: the pygame version, and the median and best frame in milliseconds.
+alpha channel, their opacity as the surface's alpha; images whose pixels are either clear or
+opaque, shown fully opaque, with a colour key, run-length encoded); each frame is a row of blits onto a software
+surface. Preparing is not timed, as a game would do it while loading. Prints one JSON line:
+the pygame version, and the median and best frame in milliseconds.
 """
 import json
 import os
@@ -25,11 +26,19 @@ os.environ.setdefault("PYGAME_HIDE_SUPPORT_PROMPT", "1")
 import pygame  # noqa: E402
 
 
-def opaque(image):
-    """Whether every pixel of an image with alpha is fully opaque."""
+OPAQUE, KEYED, BLENDED = "opaque", "keyed", "blended"
+KEY = (255, 0, 255)
+
+
+def alpha_of(image):
+    """How an image lets what is under it show: not at all, only through fully clear pixels
+    (a colour key serves), or through pixels in between (blending)."""
     if not image.get_flags() & pygame.SRCALPHA:
-        return True
-    return min(pygame.image.tostring(image, "RGBA")[3::4]) == 255
+        return OPAQUE
+    alphas = set(pygame.image.tostring(image, "RGBA")[3::4])
+    if alphas == {255}:
+        return OPAQUE
+    return KEYED if alphas <= {0, 255} else BLENDED
 
 
 def text_surface(source, size):
@@ -52,6 +61,11 @@ class Prepared:
     def __init__(self, sources, screen):
         self.sources, self.screen, self.copies, self.images = sources, screen, {}, {}
 
+    def alpha(self, index):
+        if ("alpha", index) not in self.images:
+            self.images[("alpha", index)] = alpha_of(self.image(index))
+        return self.images[("alpha", index)]
+
     def image(self, index):
         if index not in self.images:
             source = self.sources[index]
@@ -72,7 +86,7 @@ class Prepared:
             return self.copies[key]
         if image is None:
             scaled = text_surface(source, (w, h)).subsurface(shown.move(-x, -y)).copy()
-            solid = False
+            kind = BLENDED
         else:
             part = image
             if (w, h) != shown.size:  # only the window of the scaled copy that shows
@@ -80,12 +94,21 @@ class Prepared:
                 part = image.subsurface(pygame.Rect(int((shown.x - x) * fx), int((shown.y - y) * fy),
                                                     max(1, int(shown.width * fx)),
                                                     max(1, int(shown.height * fy))))
-            scaled = pygame.transform.smoothscale(part, shown.size)
-            solid = opaque(image)
+            kind = self.alpha(index)
+            if kind == KEYED and a < 255:
+                kind = BLENDED  # pygame blends a keyed surface with an alpha of its own slowly
+            # A keyed image keeps its clear pixels clear: scaled without smoothing.
+            scale = pygame.transform.scale if kind == KEYED else pygame.transform.smoothscale
+            scaled = scale(part, shown.size)
         if (r, g, b) != (255, 255, 255):
             scaled.fill((r, g, b, 255), special_flags=pygame.BLEND_RGBA_MULT)
-        if solid:
+        if kind != BLENDED:
             surface = scaled.convert()
+            if kind == KEYED:
+                clear = pygame.mask.from_surface(scaled, 127).to_surface(
+                    setcolor=(0, 0, 0, 0), unsetcolor=KEY + (255,))
+                surface.blit(clear, (0, 0))
+                surface.set_colorkey(KEY, pygame.RLEACCEL)
             if a < 255:
                 surface.set_alpha(a)
         else:

@@ -15,15 +15,42 @@
 namespace bench {
 namespace {
 
-// Whether no pixel of an ARGB8888 image lets what is under it show: such an image is
-// converted to the frame's format and copied, never blended.
-bool isOpaque(const SDL_Surface* s) {
-    const uint32_t* px = static_cast<const uint32_t*>(s->pixels);
-    const size_t perRow = static_cast<size_t>(s->pitch) / 4;
-    uint32_t all = 0xFF000000u;
-    for (size_t i = 0; i < perRow * static_cast<size_t>(s->h); ++i)
-        if (i % perRow < static_cast<size_t>(s->w)) all &= px[i];
-    return (all & 0xFF000000u) == 0xFF000000u;
+// How an ARGB8888 copy lets what is under it show: not at all (copied, never blended),
+// only through fully clear pixels (a colour key: clear pixels skipped, the rest copied, in
+// runs), or through pixels in between (blended).
+enum class Alpha { Opaque, Keyed, Blended };
+
+Alpha alphaOf(const SDL_Surface* s) {
+    bool clear = false;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* px = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+        for (const uint32_t* p = px; p < px + s->w; ++p) {
+            const uint32_t a = *p >> 24;
+            if (a != 0 && a != 0xFF) return Alpha::Blended;
+            clear = clear || a == 0;
+        }
+    }
+    return clear ? Alpha::Keyed : Alpha::Opaque;
+}
+
+// A colour no opaque pixel of s has, painted into its clear pixels: the key to skip them by.
+uint32_t paintKey(SDL_Surface* s) {
+    uint32_t key = 0x00FF00FFu;  // magenta, the usual choice, unless the picture uses it
+    auto used = [s](uint32_t rgb) {
+        for (int y = 0; y < s->h; ++y) {
+            const auto* px = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+            if (std::any_of(px, px + s->w, [rgb](uint32_t p) { return p >> 24 && (p & 0xFFFFFFu) == rgb; }))
+                return true;
+        }
+        return false;
+    };
+    while (used(key)) key = (key + 0x010203u) & 0xFFFFFFu;
+    for (int y = 0; y < s->h; ++y) {
+        auto* px = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+        for (uint32_t* p = px; p < px + s->w; ++p)
+            if (!(*p >> 24)) *p = 0xFF000000u | key;
+    }
+    return key;
 }
 
 // Each line of text centred under the one before, white on transparency (ARGB8888).
@@ -153,7 +180,7 @@ PlainFloor::~PlainFloor() {
 PlainFloor::Key PlainFloor::keyOf(const Quad& q, const SDL_Rect& shown) {
     const uint32_t colour = static_cast<uint32_t>(q.r) << 24 | static_cast<uint32_t>(q.g) << 16 |
                             static_cast<uint32_t>(q.b) << 8 | q.a;
-    return {q.source, q.rect.w, q.rect.h, shown.x - q.rect.x, shown.y - q.rect.y, colour};
+    return {q.source, q.rect.w, q.rect.h, shown.x - q.rect.x, shown.y - q.rect.y, shown.w, shown.h, colour};
 }
 
 void PlainFloor::prepare(const std::vector<QuadSource>& sources, const std::vector<Quad>& quads,
@@ -201,18 +228,24 @@ SDL_Surface* PlainFloor::make(const QuadSource& source, const Quad& q, const SDL
         SDL_BlitScaled(image, &from, scaled, nullptr);
         SDL_SetSurfaceColorMod(image, 255, 255, 255);
     }
-    const bool opaque = !text && isOpaque(image);
     if (text) SDL_FreeSurface(image);
     if (!scaled) return nullptr;
-    if (!opaque) {
+    const Alpha alpha = alphaOf(scaled);
+    if (alpha == Alpha::Blended) {
         SDL_SetSurfaceBlendMode(scaled, SDL_BLENDMODE_BLEND);
         SDL_SetSurfaceAlphaMod(scaled, q.a);
         return scaled;
     }
-    // Opaque pixels: the frame's own format, a plain copy unless the node is see-through.
+    // The frame's own format: a plain copy (of the keyed pixels' complement, in runs) unless
+    // the node itself is see-through.
+    const uint32_t key = alpha == Alpha::Keyed ? paintKey(scaled) : 0;
     SDL_Surface* plain = SDL_ConvertSurface(scaled, target->format, 0);
     SDL_FreeSurface(scaled);
     if (!plain) return nullptr;
+    if (alpha == Alpha::Keyed) {
+        SDL_SetColorKey(plain, SDL_TRUE, SDL_MapRGB(plain->format, key >> 16 & 0xFF, key >> 8 & 0xFF, key & 0xFF));
+        SDL_SetSurfaceRLE(plain, 1);
+    }
     SDL_SetSurfaceBlendMode(plain, q.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetSurfaceAlphaMod(plain, q.a);
     return plain;

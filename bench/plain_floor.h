@@ -1,7 +1,9 @@
 // The floor the bench sets our drawing against: quads drawn the way a good plain SDL program
 // draws them. Each image is scaled and tinted once for each size and colour it shows at (only
 // the part inside the frame), converted to the frame's format, and blitted; only translucent
-// pixels blend. Plain SDL, SDL_image and SDL_ttf: no engine.
+// pixels blend, and an image whose pixels are either clear or opaque gets a colour key
+// (run-length encoded, so its clear margins cost nothing). Plain SDL, SDL_image and SDL_ttf:
+// no engine.
 #pragma once
 
 #include <SDL.h>
@@ -54,7 +56,8 @@ public:
     void draw(const std::vector<Quad>& quads, SDL_Surface* target);
 
 private:
-    using Key = std::tuple<int, int, int, int, int, uint32_t>;
+    // Source, the quad's size, the shown part's place and size in it, colour and opacity.
+    using Key = std::tuple<int, int, int, int, int, int, int, uint32_t>;
     static Key keyOf(const Quad& q, const SDL_Rect& shown);
     SDL_Surface* make(const QuadSource& source, const Quad& q, const SDL_Rect& shown,
                       const SDL_Surface* target);
