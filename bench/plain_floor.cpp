@@ -23,7 +23,8 @@ enum class Alpha { Opaque, Keyed, Blended };
 Alpha alphaOf(const SDL_Surface* s) {
     bool clear = false;
     for (int y = 0; y < s->h; ++y) {
-        const auto* px = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+        const auto* px = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                           y * s->pitch);
         for (const uint32_t* p = px; p < px + s->w; ++p) {
             const uint32_t a = *p >> 24;
             if (a != 0 && a != 0xFF) return Alpha::Blended;
@@ -38,8 +39,10 @@ uint32_t paintKey(SDL_Surface* s) {
     uint32_t key = 0x00FF00FFu;  // magenta, the usual choice, unless the picture uses it
     auto used = [s](uint32_t rgb) {
         for (int y = 0; y < s->h; ++y) {
-            const auto* px = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
-            if (std::any_of(px, px + s->w, [rgb](uint32_t p) { return p >> 24 && (p & 0xFFFFFFu) == rgb; }))
+            const auto* px = reinterpret_cast<const uint32_t*>(
+                static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+            if (std::any_of(px, px + s->w,
+                            [rgb](uint32_t p) { return p >> 24 && (p & 0xFFFFFFu) == rgb; }))
                 return true;
         }
         return false;
@@ -180,7 +183,8 @@ PlainFloor::~PlainFloor() {
 PlainFloor::Key PlainFloor::keyOf(const Quad& q, const SDL_Rect& shown) {
     const uint32_t colour = static_cast<uint32_t>(q.r) << 24 | static_cast<uint32_t>(q.g) << 16 |
                             static_cast<uint32_t>(q.b) << 8 | q.a;
-    return {q.source, q.rect.w, q.rect.h, shown.x - q.rect.x, shown.y - q.rect.y, shown.w, shown.h, colour};
+    return {q.source,           q.rect.w, q.rect.h, shown.x - q.rect.x,
+            shown.y - q.rect.y, shown.w,  shown.h,  colour};
 }
 
 void PlainFloor::prepare(const std::vector<QuadSource>& sources, const std::vector<Quad>& quads,
@@ -243,7 +247,8 @@ SDL_Surface* PlainFloor::make(const QuadSource& source, const Quad& q, const SDL
     SDL_FreeSurface(scaled);
     if (!plain) return nullptr;
     if (alpha == Alpha::Keyed) {
-        SDL_SetColorKey(plain, SDL_TRUE, SDL_MapRGB(plain->format, key >> 16 & 0xFF, key >> 8 & 0xFF, key & 0xFF));
+        SDL_SetColorKey(plain, SDL_TRUE,
+                        SDL_MapRGB(plain->format, key >> 16 & 0xFF, key >> 8 & 0xFF, key & 0xFF));
         SDL_SetSurfaceRLE(plain, 1);
     }
     SDL_SetSurfaceBlendMode(plain, q.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
