@@ -1,20 +1,18 @@
 #include "app/app_delegate.h"
 
+#include "app/navigation.h"
 #include "app/shared_state.h"
+#include "app/window_fit.h"
 #include "engine/audio.h"
 #include "engine/director.h"
 #include "engine/files.h"
 #include "engine/scene.h"
 #include "engine/settings.h"
-#include "menus/main_screen.h"
 
 namespace {
 
 constexpr const char* kViewName = "Quaverly";
 constexpr float kFrameInterval = 1.0f / 60;
-// Every screen places its nodes in this portrait design area, stretched over the window.
-constexpr float kDesignWidth = 768;
-constexpr float kDesignHeight = 1024;
 // Between the tiles and under the board: plainly none of the tiles' colours (white, black,
 // red, yellow, green, grey), light enough to part two black tiles, dark enough to part two
 // white ones.
@@ -62,7 +60,8 @@ void restoreMissingDefaults(eng::SettingsStore& store) {
 }  // namespace
 
 void setUpDesignView(eng::View& view) {
-    view.setDesignResolutionSize(kDesignWidth, kDesignHeight, eng::ResolutionPolicy::ExactFit);
+    view.setDesignResolutionSize(fit::kDesignSize.width, fit::kDesignSize.height,
+                                 eng::ResolutionPolicy::ExactFit);
     view.setClearColor(kSlate);
 }
 
@@ -98,7 +97,7 @@ bool AppDelegate::onLaunch() {
     else
         restoreMissingDefaults(store);
 
-    director.runWithScene(MainScreen::createScene());
+    director.runWithScene(nav::mainScreen());
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/bot.h"
+#include "runner/hands.h"
 #include "bench/plain_floor.h"
 #include "bench/quad_recorder.h"
 #include "engine/director.h"
@@ -44,7 +45,7 @@ void BM_ArcadeFrameLogic(benchmark::State& state) {
         return;
     }
     benchmark::IterationCount taps = 0;
-    bench::frames(30);  // the glide has begun: every tile carries its move
+    hands::frames(30);  // the glide has begun: every tile carries its move
     for (auto _ : state) playFrame(taps);
     if (!bench::boardRunning("Piano_Arcade")) state.SkipWithError("the bot lost the game");
     state.counters["taps_per_frame"] =
@@ -61,8 +62,8 @@ void BM_ArcadeBotLook(benchmark::State& state) {
         state.SkipWithError("the Arcade board did not start");
         return;
     }
-    bench::frames(30);
-    for (auto _ : state) benchmark::DoNotOptimize(bench::lowestBlackTile());
+    hands::frames(30);
+    for (auto _ : state) benchmark::DoNotOptimize(hands::lowestBlackTile());
     bench::shutDown();
 }
 BENCHMARK(BM_ArcadeBotLook)->Unit(benchmark::kMicrosecond);

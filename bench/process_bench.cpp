@@ -38,6 +38,7 @@
 #endif
 
 #include "bench/bot.h"
+#include "runner/hands.h"
 #include "bench/quad_recorder.h"
 #include "engine/audio.h"
 #include "engine/director.h"
@@ -102,13 +103,13 @@ int runClassic() {
     // A quick player: one tap, then four frames (fifteen taps a second).
     for (int guard = 0; guard < 20000 && bench::boardRunning("Piano_Classic"); ++guard) {
         if (bench::tapBlackTile()) ++taps;
-        bench::frames(4);
-        PianoBoard* b = bench::board();
+        hands::frames(4);
+        PianoBoard* b = hands::board();
         if (b && b->tapped_count >= b->target_count) break;
     }
-    PianoBoard* b = bench::board();
+    PianoBoard* b = hands::board();
     if (!b || b->tapped_count != 100) return fail("the game did not end with 100 black tiles tapped");
-    for (int i = 0; i < 600 && !b->popup_layer; ++i) bench::frames(1);
+    for (int i = 0; i < 600 && !b->popup_layer; ++i) hands::frames(1);
     if (!b->popup_layer) return fail("no result popup");
     const double cpu = cpuSeconds() - cpu0;
     const double wall = secondsSince(wall0);
@@ -178,7 +179,7 @@ public:
         return done();
     }
     bool screenIs(const char* name) {
-        return until([&] { return bench::screen() == name; }, 300);
+        return until([&] { return hands::screen() == name; }, 300);
     }
 
     // One minute: the mode selection, an Arcade game played until the minute's 40th second
@@ -194,14 +195,14 @@ public:
             bench::tapBlackTile();
             frame();
         }
-        eng::Node* plain = bench::plainTile();
+        eng::Node* plain = hands::plainTile();
         for (int i = 0; !plain && i < 60; ++i) {
             frame();
-            plain = bench::plainTile();
+            plain = hands::plainTile();
         }
         if (!plain) return false;
-        bench::tapView(bench::viewCentre(plain));
-        PianoBoard* b = bench::board();
+        hands::tapView(hands::viewCentre(*plain));
+        PianoBoard* b = hands::board();
         if (!b || !until([&] { return b->popup_layer != nullptr; }, 600)) return false;
         frames(75);
         if (!bench::tap("level_button") || !screenIs("Main_LevelScreen")) return false;
@@ -258,7 +259,7 @@ public:
             }
             if (!minute()) {
                 std::fprintf(stderr, "bench: minute %d broke off on %s\n", minute_ + 1,
-                             bench::screen().c_str());
+                             hands::screen().c_str());
                 return fail("the bot lost its way");
             }
             if (minute_ == 0) CALLGRIND_DUMP_STATS_AT("first minute");

@@ -14,9 +14,6 @@
 #include "engine/scene.h"
 #include "engine/sprite.h"
 
-#ifndef QUAVERLY_ASSET_DIR
-#define QUAVERLY_ASSET_DIR "assets"
-#endif
 
 namespace {
 

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "desktop/bootstrap.h"
+#include "runner/bootstrap.h"
+#include "runner/hands.h"
 #include "engine/director.h"
 #include "engine/input.h"
 #include "engine/log.h"
@@ -24,91 +25,48 @@ constexpr int kSettleFrames = 45;     // lets grow-in and slide actions finish b
 constexpr int kScreenTimeout = 240;   // frames to wait for a screen before giving up
 constexpr int kTapsBeforeLosing = 12;
 constexpr int kPicturesFlyIn = 200;  // the four pictures fly in one after another
-constexpr int kFinishTag = 1000;  // the tile mark of a finish row
 
 eng::Director& director() { return eng::Director::instance(); }
-
-void walk(eng::Node* node, const std::function<void(eng::Node*)>& visit) {
-    visit(node);
-    for (eng::Node* child : node->getChildren()) walk(child, visit);
-}
-
-// Visible only when every ancestor is.
-bool shown(const eng::Node* node) {
-    for (; node; node = node->getParent())
-        if (!node->isVisible()) return false;
-    return true;
-}
-
-eng::Node* find(const std::string& name) {
-    eng::Node* found = nullptr;
-    if (eng::Scene* scene = director().getRunningScene())
-        walk(scene, [&](eng::Node* n) {
-            if (!found && n->getName() == name && shown(n)) found = n;
-        });
-    return found;
-}
-
-// The node's centre in design points.
-eng::Vec2 centreOf(const eng::Node* node) {
-    const eng::Size s = node->getContentSize();
-    return node->nodeToWorldTransform().apply({s.width / 2, s.height / 2});
-}
-
-bool onScreen(eng::Vec2 p) {
-    const eng::Size design = director().getWinSize();
-    return p.x > 0 && p.x < design.width && p.y > 0 && p.y < design.height;
-}
 
 class Bot {
 public:
     Bot(std::string dir, int w, int h) : dir_(std::move(dir)), renderer_(eng::Renderer::createSoftware(w, h)) {}
 
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) director().stepFrame();
-    }
+    void frames(int n) { hands::frames(n); }
 
-    std::string screen() const {
-        eng::Scene* s = director().getRunningScene();
-        return s ? s->screenName() : std::string();
-    }
+    std::string screen() const { return hands::screen(); }
 
     bool waitFor(const std::function<bool()>& done, int limit = kScreenTimeout) {
-        for (int i = 0; i < limit; ++i) {
-            if (done()) return true;
-            director().stepFrame();
-        }
-        return done();
+        return hands::waitFor(done, limit);
     }
 
     bool waitForScreen(const std::string& name) {
-        bool ok = waitFor([&] { return screen() == name; });
+        bool ok = hands::waitForScreen(name, kScreenTimeout);
         if (!ok) std::fprintf(stderr, "demo: %s did not appear (still on %s)\n", name.c_str(), screen().c_str());
         return ok;
     }
 
-    void tapAt(eng::Vec2 design) {
-        const eng::Vec2 view = director().convertToUI(design);
-        director().dispatcher().dispatchTouch(eng::TouchPhase::Down, view);
-        director().stepFrame();
-        director().dispatcher().dispatchTouch(eng::TouchPhase::Up, view);
-        director().stepFrame();
+    // A person's tap: the finger rests a frame, and the game has a frame to answer before the
+    // next move. The pictures are timed with it (a popup opened on release grows in a frame
+    // later than after a tap at once).
+    void tapAt(const eng::Node& node) {
+        hands::tapView(hands::viewCentre(node), 1);
+        hands::frames(1);
     }
 
     bool tap(const std::string& name) {
-        eng::Node* node = find(name);
+        eng::Node* node = hands::find(name);
         if (!node) {
             std::fprintf(stderr, "demo: no '%s' to tap on %s\n", name.c_str(), screen().c_str());
             return false;
         }
-        tapAt(centreOf(node));
+        tapAt(*node);
         return true;
     }
 
     void back() {
-        director().dispatcher().dispatchKey(eng::KeyCode::Back, true);
-        director().dispatcher().dispatchKey(eng::KeyCode::Back, false);
-        director().stepFrame();
+        hands::key(eng::KeyCode::Back);
+        hands::frames(1);
     }
 
     void picture(const std::string& name) {
@@ -121,33 +79,6 @@ public:
         else failed_ = true;
     }
 
-    // Black tiles not yet tapped that show inside the window, lowest first.
-    std::vector<eng::Node*> blackTiles() const {
-        std::vector<eng::Node*> tiles;
-        if (eng::Scene* scene = director().getRunningScene())
-            walk(scene, [&](eng::Node* n) {
-                if (n->getName().rfind("tile[", 0) == 0 && n->getOpacity() == 254 &&
-                    n->getColor() == eng::colors::kBlack && shown(n) && onScreen(centreOf(n)))
-                    tiles.push_back(n);
-            });
-        std::sort(tiles.begin(), tiles.end(),
-                  [](eng::Node* a, eng::Node* b) { return centreOf(a).y < centreOf(b).y; });
-        return tiles;
-    }
-
-    // A tile that is not black and not a finish tile, inside the window: tapping it loses.
-    // (In the picture mode such tiles are see-through, but they are there.)
-    eng::Node* plainTile() const {
-        eng::Node* found = nullptr;
-        if (eng::Scene* scene = director().getRunningScene())
-            walk(scene, [&](eng::Node* n) {
-                if (!found && n->getName().rfind("tile[", 0) == 0 && n->getOpacity() != 254 &&
-                    n->getTag() != kFinishTag && shown(n) && onScreen(centreOf(n)))
-                    found = n;
-            });
-        return found;
-    }
-
     // One game of the mode screen now running: tap black tiles, take a picture on the way,
     // then lose on purpose (or let the clock end it) and picture the result popup.
     void playGame(const std::string& mode) {
@@ -155,16 +86,16 @@ public:
         frames(70);  // the board's key and touch switches come on after a second
         int taps = 0, idle = 0;
         bool pictured = false;
-        auto running = [&] { return !find("popup_layer") && screen() == modeScreen; };
+        auto running = [&] { return !hands::find("popup_layer") && screen() == modeScreen; };
         // Between rows of a gliding board there may be no black tile to tap for a while.
         while (running() && taps < kTapsBeforeLosing && idle < kScreenTimeout) {
-            std::vector<eng::Node*> tiles = blackTiles();
-            if (tiles.empty()) {
+            eng::Node* black = hands::lowestBlackTile();
+            if (!black) {
                 frames(1);
                 ++idle;
                 continue;
             }
-            tapAt(centreOf(tiles.front()));
+            tapAt(*black);
             ++taps;
             idle = 0;
             frames(4);
@@ -174,10 +105,10 @@ public:
                 picture(mode + "_play");
                 pictured = true;
             }
-            if (eng::Node* plain = plainTile()) tapAt(centreOf(plain));
+            if (eng::Node* plain = hands::plainTile()) tapAt(*plain);
             frames(10);
         }
-        if (!waitFor([] { return find("popup_layer") != nullptr; }, 600))
+        if (!waitFor([] { return hands::find("popup_layer") != nullptr; }, 600))
             std::fprintf(stderr, "demo: no result popup in %s\n", mode.c_str());
         if (!pictured) picture(mode + "_play");
         frames(kSettleFrames + 30);
@@ -269,10 +200,10 @@ int runDemo(const Options& opts) {
             bot.picture("modes");
             // Alert is locked at first: its button opens the rate prompt, whose rate
             // button unlocks it.
-            eng::Node* lock = find("lock_sprite");
-            if (lock && onScreen(centreOf(lock))) {
+            eng::Node* lock = hands::find("lock_sprite");
+            if (lock && hands::insideWindow(hands::viewCentre(*lock))) {
                 bot.tap("deco_tile[7]");
-                if (bot.waitFor([] { return find("Rate_Us_Popup_screen") != nullptr; })) {
+                if (bot.waitFor([] { return hands::find("Rate_Us_Popup_screen") != nullptr; })) {
                     bot.frames(kSettleFrames);
                     bot.picture("rate_prompt");
                     bot.tap("rate_button");

@@ -2,7 +2,7 @@
 // every screen it passes and every result popup it reaches is written into a folder.
 #pragma once
 
-#include "desktop/options.h"
+#include "runner/options.h"
 
 /// Plays the demo into opts.demoDir (created when missing). Returns the process exit code:
 /// 0 when every picture was written.

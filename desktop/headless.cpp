@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "desktop/automation_command.h"
-#include "desktop/automation_session.h"
+#include "runner/automation_command.h"
+#include "runner/automation_session.h"
 #include "engine/file_io.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // output and nothing else there. docs/automation.md is the protocol.
 #pragma once
 
-#include "desktop/options.h"
+#include "runner/options.h"
 
 /// Runs the mode until quit or the end of input. Returns the process exit code: 0, or 1
 /// when the script file cannot be opened or standard output cannot be set up.

@@ -7,7 +7,7 @@
 
 #include "desktop/demo.h"
 #include "desktop/headless.h"
-#include "desktop/options.h"
+#include "runner/options.h"
 #include "desktop/window.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "desktop/bootstrap.h"
+#include "runner/bootstrap.h"
 #include "desktop/demo.h"
 #include "engine/director.h"
 #include "engine/label.h"

@@ -3,7 +3,7 @@
 // built-in host's notices shown for a moment at the top.
 #pragma once
 
-#include "desktop/options.h"
+#include "runner/options.h"
 
 /// Plays until the window is closed. Without a display it plays the demo into
 /// ./quaverly-demo instead. Returns the process exit code.

@@ -1,6 +1,7 @@
 // The tile board and the result popup that every mode screen carries, written once and tuned
-// by the mode's row of mode_rules.h. The mode classes derive from PianoBoard and add their
-// clock, their score rule and their end rules through the hooks below.
+// by the mode's row of mode_rules.h (the board in board.cpp, the popup in result_popup.cpp).
+// The mode classes derive from PianoBoard and add their clock, their score rule and their end
+// rules through the hooks below.
 #pragma once
 
 #include <memory>
@@ -66,7 +67,7 @@ public:
     /// Set by a wrong tap: the game is lost, whatever the board does until the popup.
     bool lost = false;
 
-    // --- popup members --------------------------------------------------------------------
+    // --- popup members (result_popup.cpp) ------------------------------------------------
     int popup_tap_count = 0;
     eng::Layer* popup_layer = nullptr;
     eng::ImageButton* backdrop_button = nullptr;

@@ -1,21 +1,21 @@
 // Everything that tunes one mode's board and result popup against another, one row per mode.
 // The board and the popup (board.h) read only this table; the mode classes add behaviour.
 // Distances are design points in the mode layer's own space, times are seconds.
+// A sixth mode: a ModeId, a row in mode_rules.cpp (starting from the closest mode), a class
+// deriving from one of the five for what the row cannot say, its stored key in
+// app/shared_state.h and its texts in i18n/language_keys.h.
 #pragma once
 
 #include <memory>
 
+#include "app/font.h"
+#include "app/navigation.h"
+#include "app/shared_state.h"
 #include "engine/device.h"
-#include "engine/scene.h"
 #include "engine/types.h"
+#include "i18n/language_keys.h"
 
 enum class ModeId { Classic, ClassicPicture, Arcade, Alert, Time };
-
-/// How the board moves down.
-enum class Scrolling {
-    StepPerHit,  ///< one row at once after every black hit (scroll called directly)
-    Glide,       ///< scheduled scroll moving every tile with a move-to, whatever the player does
-};
 
 /// What counts as a better result and how it is written.
 enum class BestKind {
@@ -30,13 +30,9 @@ enum class SubmitAt { BeforePopupLayer, AfterPopupLayer, Last };
 /// the clock (the order differs between modes; the rest of the sequence does not).
 enum class WrongTapMessageAt { First, AfterSound, AfterStop };
 
-using SceneFactory = std::unique_ptr<eng::Scene> (*)();
-
 /// One mode's constants. The defaults are Classic's, the reference board; every other row
 /// states only how it differs (mode_rules.cpp).
 struct ModeRules {
-    ModeId id = ModeId::Classic;
-
     // --- board geometry -----------------------------------------------------------------
     int rows = 5;  ///< tiles 1..4*rows; the board loops always run over all of them
     const char* tileImage = "White_tile.png";
@@ -50,7 +46,6 @@ struct ModeRules {
     float wrapAtOrBelowY = 0;
     /// How far the squeezed layer is lowered, so that row 1 sits near the bottom edge.
     float layerDrop = 90;
-    Scrolling scrolling = Scrolling::StepPerHit;
     bool linesBeforeTiles = false;  ///< Alert builds its column lines before its tiles
 
     // --- tile marks ---------------------------------------------------------------------
@@ -67,9 +62,8 @@ struct ModeRules {
     int targetCount = 100;     ///< black hits that win; 0: no goal (the gliding modes)
     int modeNumber = 1;        ///< handed to the host with AdmobHelper::set_level
     bool setsClassId = false;  ///< Classic passes its number straight, the others via class_id
-    const char* introKey = "Tap On The Black Tiles \n As Fast As You Can";
-    const char* wrongTapKey = "Do Not Touch White Tile";
-    const char* completeKey = "Level Complete";
+    const char* introKey = textkey::kClassicIntro;
+    const char* wrongTapKey = textkey::kWhiteTileTapped;
     /// A device in this language draws the start label at 0.7: the word is long there.
     eng::Language smallStartLabelIn = eng::Language::Spanish;
     /// Classic boards hide the start label on the first touch; gliding boards on the first hit.
@@ -87,7 +81,7 @@ struct ModeRules {
     bool completionRestartsPopup = true;
 
     // --- best score and popup -----------------------------------------------------------
-    const char* storedKey = "best_score";
+    const char* storedKey = keys::kClassicBest;
     BestKind bestKind = BestKind::LowerTimeAsFloat;
     /// Gliding and Time boards compare and store their best inside complete_popup.
     bool popupStoresBest = false;
@@ -121,7 +115,7 @@ constexpr int kFinishTag = 1000;
 constexpr int kMissableTag = 100;  ///< an untapped black tile that ends the game if it passes
 constexpr int kTappedTag = 200;
 constexpr eng::Color3B kTappedGrey{128, 128, 128};
-constexpr const char* kFont = "fonts/Marker Felt.ttf";
+constexpr const char* kFont = kGameFont;
 /// The dark rim of the light texts drawn over tiles (score, instruction, "Start", the
 /// popup's figures and video caption), as a share of their size: a white text still reads
 /// over a white tile, in every face and at every window size.

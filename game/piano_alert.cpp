@@ -2,7 +2,7 @@
 // mode's row of the table.
 #include "game/piano_alert.h"
 
-#include "engine/director.h"
+#include "app/window_fit.h"
 #include "engine/random.h"
 
 std::unique_ptr<eng::Scene> Piano_Alert::createScene() {
@@ -10,8 +10,8 @@ std::unique_ptr<eng::Scene> Piano_Alert::createScene() {
 }
 
 void Piano_Alert::addUnderlay() {
-    eng::Size win = eng::Director::instance().getWinSize();
-    float fx = win.width / 768, fy = win.height / 1024;
+    const eng::Vec2 f = fit::windowFactors();
+    const float fx = f.x, fy = f.y;
     auto backdrop = eng::Sprite::create("White_tile.png");
     backdrop->setName("board_backdrop");
     backdrop->setScaleX(fx * 10);
@@ -22,6 +22,6 @@ void Piano_Alert::addUnderlay() {
 
 void Piano_Alert::beforeBlack(int first, unsigned column) {
     // Only the leftmost tile is ever a decoy, and never in a row whose black tile it is.
-    if (column != 0 && tile[first] && eng::arc4random() % 2 == 0)
+    if (column != 0 && eng::arc4random() % 2 == 0)
         tile[first]->setColor(eng::colors::kRed);
 }

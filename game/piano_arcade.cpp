@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "engine/action.h"
+#include "engine/assert.h"
 #include "engine/input.h"
+#include "i18n/language_keys.h"
 
 namespace {
 /// One tick: the move of one row and the tick's period. Never changes during a game.
@@ -13,7 +15,6 @@ constexpr float kStep = 0.37f;
 constexpr float kInputPauseAfterMiss = 1.0f;
 /// The board steps back up one row this fast when a black tile was missed.
 constexpr float kStepBackDuration = 0.2f;
-constexpr const char* kMissedKey = "Don't let any black \n tile left untapped";
 /// Marks the tick's glide moves, so that a miss can stop them and leave every other move.
 constexpr int kGlideMove = 330;
 }  // namespace
@@ -46,7 +47,6 @@ void Piano_Arcade::scroll(float dt) {
     tile_touched = true;  // one refill per tick
     bool gliding = true;
     for (int i = 1; i <= tileCount(); ++i) {
-        if (!tile[i]) continue;
         // Both tests read y from before this tick's move has had any effect.
         eng::Vec2 p = tile[i]->getPosition();
         if (gliding) {
@@ -71,7 +71,7 @@ void Piano_Arcade::scroll(float dt) {
     }
     // Refilled black tiles become missable only now, once their own row has wrapped.
     for (int i = 1; i <= tileCount(); ++i) {
-        if (tile[i] && tile[i]->getTag() == kFreshBlackTag) tile[i]->setTag(board::kMissableTag);
+        if (tile[i]->getTag() == kFreshBlackTag) tile[i]->setTag(board::kMissableTag);
     }
 }
 
@@ -80,7 +80,6 @@ void Piano_Arcade::missedTile(int index) {
     scheduleOnce(&PianoBoard::set_touch_enable, kInputPauseAfterMiss);
     unschedule(&Piano_Arcade::scroll);
     for (int k = 1; k <= tileCount(); ++k) {
-        if (!tile[k]) continue;
         // The glide stops with its moves: otherwise the move back only cancels the tick's
         // move down and the missed tile stays below the edge, out of the player's sight.
         // A wrapped tile keeps its jump to the top and comes back one row above it.
@@ -89,7 +88,7 @@ void Piano_Arcade::missedTile(int index) {
         tile[k]->runAction(eng::act::moveTo(kStepBackDuration, {p.x, p.y + board::kRowStep}));
     }
     tile[index]->setColor(rules().missedColor);
-    setStatus(kMissedKey);
+    setStatus(textkey::kArcadeIntro);  // a miss repeats the rule it broke
     full_ad(1.0f);
     schedulePopup(rules().popupDelayAfterEnd, false);
 }
@@ -97,9 +96,10 @@ void Piano_Arcade::missedTile(int index) {
 void Piano_Arcade::onBlackHit() {
     playNote();
     score += 1.0f;
-    if (start_label) start_label->setVisible(false);
+    start_label->setVisible(false);
     score_label->setString(resultText());
     // Still opacity 254: a grey tile can be tapped again and scores again.
+    ENG_ASSERT(hit_index > 0 && "a black hit is a touch on a tile");
     tile[hit_index]->setTag(board::kTappedTag);
     tile[hit_index]->setColor(board::kTappedGrey);
 }

@@ -5,15 +5,15 @@
 #include <cstdio>
 
 #include "app/shared_state.h"
-#include "engine/director.h"
+#include "app/window_fit.h"
 
 std::unique_ptr<eng::Scene> Piano_Classic_BG::createScene() {
     return eng::createSceneWith<Piano_Classic_BG>("Piano_Classic_BG");
 }
 
 void Piano_Classic_BG::addUnderlay() {
-    eng::Size win = eng::Director::instance().getWinSize();
-    float fx = win.width / 768, fy = win.height / 1024;
+    const eng::Vec2 f = fit::windowFactors();
+    const float fx = f.x, fy = f.y;
     char file[32];
     std::snprintf(file, sizeof file, "Piano_bg_%d.png", Bg_image_selected);
     auto picture = eng::Sprite::create(file);

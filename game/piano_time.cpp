@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "i18n/language_keys.h"
+
 std::unique_ptr<eng::Scene> Piano_Time::createScene() {
     return eng::createSceneWith<Piano_Time>("Piano_Time");
 }
@@ -26,7 +28,7 @@ void Piano_Time::score_timer(float dt) {
     // Formed in double, stored as float: the 100th call lands just below zero ("-0.0").
     time_left = static_cast<float>(static_cast<double>(time_left) - 0.1);
     score_label->setString(seconds(time_left));
-    if (time_left <= 0) endGame("Time Over");
+    if (time_left <= 0) endGame(textkey::kTimeOver);
 }
 
 void Piano_Time::startClock() { schedule(&Piano_Time::score_timer, 0.1f); }

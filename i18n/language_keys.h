@@ -1,24 +1,50 @@
 // Every key the game looks up in the language tables: its English wording, letter for
-// letter ("\n" is a line feed inside the key). Each language file holds all of them.
+// letter ("\n" is a line feed inside the key). Each language file holds all of them. The
+// screens name a key only through these constants; a new key goes here and in kLanguageKeys.
 #pragma once
 
+namespace textkey {
+// Title and mode selection.
+inline constexpr const char* kMoreApps = "MORE \n APPS";
+inline constexpr const char* kVideoAds = "Video Ads";
+inline constexpr const char* kClassic = "Classic";
+inline constexpr const char* kArcade = "Arcade";
+inline constexpr const char* kTime = "Time";
+inline constexpr const char* kAlert = "Alert";
+inline constexpr const char* kClassicPic = "Classic Pic";
+inline constexpr const char* kTimePic = "Time Pic";
+// The board.
+inline constexpr const char* kStart = "Start";
+inline constexpr const char* kClassicIntro = "Tap On The Black Tiles \n As Fast As You Can";
+inline constexpr const char* kTimeIntro = "How many black tiles can \n you tap in 10 seconds";
+inline constexpr const char* kArcadeIntro = "Don't let any black \n tile left untapped";
+inline constexpr const char* kWhiteTileTapped = "Do Not Touch White Tile";
+inline constexpr const char* kPictureTapped = "Do Not Touch Image";
+inline constexpr const char* kLevelComplete = "Level Complete";
+inline constexpr const char* kTimeOver = "Time Over";
+// The result popup.
+inline constexpr const char* kYourScore = "YOUR SCORE";
+inline constexpr const char* kBestScore = "BEST SCORE";
+}  // namespace textkey
+
+/// All of the keys, for the checks that visit every one (the language-file test, the fuzzer).
 inline constexpr const char* kLanguageKeys[] = {
-    "MORE \n APPS",
-    "Video Ads",
-    "Classic",
-    "Arcade",
-    "Time",
-    "Alert",
-    "Classic Pic",
-    "Time Pic",
-    "Start",
-    "Tap On The Black Tiles \n As Fast As You Can",
-    "How many black tiles can \n you tap in 10 seconds",
-    "Don't let any black \n tile left untapped",
-    "Do Not Touch White Tile",
-    "Do Not Touch Image",
-    "Level Complete",
-    "Time Over",
-    "YOUR SCORE",
-    "BEST SCORE",
+    textkey::kMoreApps,
+    textkey::kVideoAds,
+    textkey::kClassic,
+    textkey::kArcade,
+    textkey::kTime,
+    textkey::kAlert,
+    textkey::kClassicPic,
+    textkey::kTimePic,
+    textkey::kStart,
+    textkey::kClassicIntro,
+    textkey::kTimeIntro,
+    textkey::kArcadeIntro,
+    textkey::kWhiteTileTapped,
+    textkey::kPictureTapped,
+    textkey::kLevelComplete,
+    textkey::kTimeOver,
+    textkey::kYourScore,
+    textkey::kBestScore,
 };

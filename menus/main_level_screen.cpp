@@ -2,16 +2,17 @@
 
 #include <utility>
 
+#include "app/font.h"
+#include "app/navigation.h"
 #include "app/shared_state.h"
+#include "app/window_fit.h"
 #include "engine/audio.h"
 #include "engine/director.h"
 #include "engine/log.h"
 #include "engine/settings.h"
-#include "game/piano_alert.h"
-#include "game/piano_arcade.h"
-#include "game/piano_classic.h"
-#include "game/piano_time.h"
+#include "game/mode_rules.h"
 #include "host/admob_helper.h"
+#include "i18n/language_keys.h"
 #include "i18n/language_manager.h"
 #include "menus/main_screen.h"
 #include "menus/menu_helpers.h"
@@ -33,17 +34,17 @@ struct ButtonDef {
 };
 
 const ButtonDef kButtons[kButtonCount] = {
-    {"Classic", "classic_caption", eng::colors::kRed, eng::colors::kBlack,
+    {textkey::kClassic, "classic_caption", eng::colors::kRed, eng::colors::kBlack,
      &Main_LevelScreen::classic_caption},
-    {"Arcade", "arcade_caption", eng::colors::kBlack, eng::colors::kWhite,
+    {textkey::kArcade, "arcade_caption", eng::colors::kBlack, eng::colors::kWhite,
      &Main_LevelScreen::arcade_caption},
-    {"Time", "time_caption", eng::colors::kBlack, eng::colors::kWhite,
+    {textkey::kTime, "time_caption", eng::colors::kBlack, eng::colors::kWhite,
      &Main_LevelScreen::time_caption},
-    {"Alert", "alert_caption", eng::colors::kRed, eng::colors::kBlack,
+    {textkey::kAlert, "alert_caption", eng::colors::kRed, eng::colors::kBlack,
      &Main_LevelScreen::alert_caption},
-    {"Classic Pic", "classic_pic_caption", eng::colors::kRed, eng::colors::kBlack,
+    {textkey::kClassicPic, "classic_pic_caption", eng::colors::kRed, eng::colors::kBlack,
      &Main_LevelScreen::classic_pic_caption},
-    {"Time Pic", "time_pic_caption", eng::colors::kBlack, eng::colors::kWhite,
+    {textkey::kTimePic, "time_pic_caption", eng::colors::kBlack, eng::colors::kWhite,
      &Main_LevelScreen::time_pic_caption},
 };
 
@@ -60,6 +61,8 @@ bool isAlertUnlocked() {
 std::unique_ptr<eng::Scene> Main_LevelScreen::createScene() {
     return eng::createSceneWith<Main_LevelScreen>("Main_LevelScreen");
 }
+
+std::unique_ptr<eng::Scene> nav::modeScreen() { return Main_LevelScreen::createScene(); }
 
 Main_LevelScreen::~Main_LevelScreen() = default;
 
@@ -91,7 +94,7 @@ bool Main_LevelScreen::init() {
     for (int b = 0; b < kButtonCount; ++b) {
         const ButtonDef& def = kButtons[b];
         auto label = eng::Label::create(LanguageManager::getString(def.captionKey),
-                                        "fonts/Marker Felt.ttf", 60, eng::TextHAlign::Center,
+                                        kGameFont, 60, eng::TextHAlign::Center,
                                         eng::TextVAlign::Top);
         label->setName(def.captionName);
         label->setPosition(b % 2 == 0 ? kLeftCaptionX : kRightCaptionX, kRowY[b / 2]);
@@ -102,7 +105,8 @@ bool Main_LevelScreen::init() {
     auto back = eng::Sprite::create("COMPLETE_SCREEN_menu.png");
     back->setName("back_button");
     back->setPosition(86.88761f, 952.96582f);
-    back->setScale(menus::widthFactor(), menus::heightFactor());
+    const eng::Vec2 f = fit::windowFactors();
+    back->setScale(f.x, f.y);
     back_button = addChild(std::move(back), 100);
 
     listenForTouches();
@@ -126,7 +130,7 @@ void Main_LevelScreen::onTouchEnded(eng::Touch& touch) {
     if (back_button->getBoundingBox().containsPoint(p)) {
         menus::playTapSound();
         eng::setInputEnabled(false);
-        menus::goTo(MainScreen::createScene());
+        nav::goTo(MainScreen::createScene());
         return;
     }
     for (int b = 0; b < kButtonCount; ++b) {
@@ -153,15 +157,15 @@ void Main_LevelScreen::startMode(int button) {
     eng::setInputEnabled(false);
     std::unique_ptr<eng::Scene> next;
     switch (button) {
-        case kClassic: next = Piano_Classic::createScene(); break;
-        case kArcade: next = Piano_Arcade::createScene(); break;
-        case kTime: next = Piano_Time::createScene(); break;
-        case kAlert: next = Piano_Alert::createScene(); break;
+        case kClassic: next = nav::gameScreen(ModeId::Classic); break;
+        case kArcade: next = nav::gameScreen(ModeId::Arcade); break;
+        case kTime: next = nav::gameScreen(ModeId::Time); break;
+        case kAlert: next = nav::gameScreen(ModeId::Alert); break;
         default: next = Piano_BG_level_screen::createScene(); break;
     }
-    menus::goTo(std::move(next));
+    nav::goTo(std::move(next));
 }
 
 void Main_LevelScreen::onKeyReleased(eng::KeyCode code) {
-    if (code == eng::KeyCode::Back) menus::goTo(MainScreen::createScene());
+    if (code == eng::KeyCode::Back) nav::goTo(MainScreen::createScene());
 }

@@ -2,10 +2,14 @@
 
 #include <utility>
 
+#include "app/font.h"
+#include "app/navigation.h"
 #include "app/shared_state.h"
+#include "app/window_fit.h"
 #include "engine/audio.h"
 #include "engine/director.h"
 #include "host/admob_helper.h"
+#include "i18n/language_keys.h"
 #include "i18n/language_manager.h"
 #include "menus/main_level_screen.h"
 #include "menus/menu_helpers.h"
@@ -18,12 +22,9 @@ constexpr const char* kSoundOffImage = "Main_screen_sound-off.png";
 // The sprite buttons' pulse: shrink a little, then back to full size.
 std::unique_ptr<eng::Action> buttonPulse() { return menus::pulse(0.85f, 0.8f, 1.0f, 0.5f); }
 
-// k: the screen-fit factor, read at each use so a resized window is honoured.
-float fitFactor() { return (menus::widthFactor() + menus::heightFactor()) / 2; }
-
 // A press feedback that runs beside the pulse; both write the same scale.
 void bounce(eng::Sprite* button) {
-    const float k = fitFactor();
+    const float k = fit::meanFactor();  // read at each use: a resized window is honoured
     const float overshoot = static_cast<float>(1.2 * static_cast<double>(k));
     button->runAction(eng::act::sequence(eng::act::scaleTo(0.3f, 0.5f * k),
                                          eng::act::scaleTo(0.3f, overshoot),
@@ -35,7 +36,7 @@ constexpr float kCaptionEdge = 0.08f;
 
 // A white caption centred on its button, drawn as the button's child so it pulses with it.
 eng::Label* addCaption(eng::Sprite* button, const char* key, const char* name) {
-    auto label = eng::Label::create(LanguageManager::getString(key), "fonts/Marker Felt.ttf", 25,
+    auto label = eng::Label::create(LanguageManager::getString(key), kGameFont, 25,
                                     eng::TextHAlign::Center, eng::TextVAlign::Top);
     label->setName(name);
     label->setColor(eng::colors::kWhite);
@@ -58,6 +59,8 @@ std::unique_ptr<eng::Scene> MainScreen::createScene() {
     return eng::createSceneWith<MainScreen>("MainScreen");
 }
 
+std::unique_ptr<eng::Scene> nav::mainScreen() { return MainScreen::createScene(); }
+
 MainScreen::~MainScreen() = default;
 
 bool MainScreen::init() {
@@ -78,7 +81,7 @@ bool MainScreen::init() {
 
     more_button = addButton(*this, "Main_screen_more.png", "more_button", {490, 174});
     more_button->runAction(buttonPulse());
-    more_caption = addCaption(more_button, "MORE \n APPS", "more_caption");
+    more_caption = addCaption(more_button, textkey::kMoreApps, "more_caption");
 
     rate_button = addButton(*this, "Main_screen_rate-us.png", "rate_button", {310, 174.55426f});
     rate_button->setColor(eng::colors::kWhite);
@@ -154,7 +157,7 @@ bool MainScreen::onTouchBegan(eng::Touch& touch) {
         menus::playTapSound();
         // Off until the next screen's build, so a double tap cannot start two screens.
         eng::setInputEnabled(false);
-        menus::goTo(Main_LevelScreen::createScene());
+        nav::goTo(Main_LevelScreen::createScene());
     }
     return true;
 }

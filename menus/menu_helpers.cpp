@@ -1,23 +1,10 @@
 #include "menus/menu_helpers.h"
 
 #include <string>
-#include <utility>
 
 #include "engine/audio.h"
-#include "engine/director.h"
-#include "engine/input.h"
-#include "engine/log.h"
 
 namespace menus {
-
-void goTo(std::unique_ptr<eng::Scene> next) {
-    if (!next) {
-        eng::log("MENUS: the next screen could not be built; staying on this one");
-        eng::setInputEnabled(true);
-        return;
-    }
-    eng::Director::instance().replaceScene(std::move(next));
-}
 
 void playTapSound() {
     eng::AudioEngine::instance().playEffect("Tap sound.mp3", false, 1.0f, 0.0f, 1.0f);
@@ -27,9 +14,6 @@ std::unique_ptr<eng::Action> pulse(float low, float lowTime, float high, float h
     return eng::act::repeatForever(
         eng::act::sequence(eng::act::scaleTo(lowTime, low), eng::act::scaleTo(highTime, high)));
 }
-
-float widthFactor() { return eng::Director::instance().getWinSize().width / 768; }
-float heightFactor() { return eng::Director::instance().getWinSize().height / 1024; }
 
 void layTiles(eng::Layer& layer, eng::Sprite* (&tiles)[13], const float (&rowY)[3],
               eng::Color3B color) {

@@ -1,5 +1,5 @@
-// Small pieces the four menu screens share: the tap sound, the tile checkerboard and the
-// screen-fit factors. Nothing here keeps state.
+// Small pieces the four menu screens share: the tap sound, the pulse and the tile
+// checkerboard. Nothing here keeps state.
 #pragma once
 
 #include <memory>
@@ -11,19 +11,11 @@
 
 namespace menus {
 
-/// Replaces the running scene with next (from the next frame on). A screen that failed to
-/// build leaves the current one running, with input on again and one log line.
-void goTo(std::unique_ptr<eng::Scene> next);
-
 /// "Tap sound.mp3" once at pitch 1.0, pan 0, gain 1.0.
 void playTapSound();
 
 /// Repeat forever: scale to `low` over lowTime seconds, then to `high` over highTime.
 std::unique_ptr<eng::Action> pulse(float low, float lowTime, float high, float highTime);
-
-/// Window width / 768 and height / 1024: 1.0 each under the design resolution.
-float widthFactor();
-float heightFactor();
 
 /// Twelve "White_Piano_tile.png" sprites, three rows of four at the given y (top row first),
 /// columns at x = 96, 288, 480, 672, added to layer at z 0 and named deco_tile[1]..[12].

@@ -3,10 +3,12 @@
 #include <string>
 #include <utility>
 
+#include "app/navigation.h"
 #include "app/shared_state.h"
+#include "app/window_fit.h"
 #include "engine/audio.h"
 #include "engine/director.h"
-#include "game/piano_classic_bg.h"
+#include "game/mode_rules.h"
 #include "host/admob_helper.h"
 #include "menus/main_level_screen.h"
 #include "menus/menu_helpers.h"
@@ -37,6 +39,8 @@ std::unique_ptr<eng::Scene> Piano_BG_level_screen::createScene() {
     return eng::createSceneWith<Piano_BG_level_screen>("Piano_BG_level_screen");
 }
 
+std::unique_ptr<eng::Scene> nav::pictureScreen() { return Piano_BG_level_screen::createScene(); }
+
 Piano_BG_level_screen::~Piano_BG_level_screen() = default;
 
 bool Piano_BG_level_screen::init() {
@@ -46,8 +50,9 @@ bool Piano_BG_level_screen::init() {
     eng::setInputEnabled(true);
     eng::AudioEngine::instance().pauseBackgroundMusic();
 
-    const float wf = menus::widthFactor();
-    const float hf = menus::heightFactor();
+    const eng::Vec2 f = fit::windowFactors();
+    const float wf = f.x;
+    const float hf = f.y;
 
     const float rows[3] = {860, 529, 198};
     menus::layTiles(*this, deco_tile, rows, eng::colors::kRed);
@@ -92,7 +97,7 @@ bool Piano_BG_level_screen::onTouchBegan(eng::Touch& touch) {
     if (back_button->getBoundingBox().containsPoint(p)) {
         menus::playTapSound();
         eng::setInputEnabled(false);
-        menus::goTo(Main_LevelScreen::createScene());
+        nav::goTo(Main_LevelScreen::createScene());
         return true;
     }
     // Boxes are where the pictures are now, so one still flying in is hit where it shows.
@@ -102,7 +107,7 @@ bool Piano_BG_level_screen::onTouchBegan(eng::Touch& touch) {
         picture[n]->runAction(
             eng::act::sequence(eng::act::rotateBy(0.2f, 5), eng::act::rotateBy(0.3f, -5)));
         if (is_Classic_bg_selected) {
-            menus::goTo(Piano_Classic_BG::createScene());
+            nav::goTo(nav::gameScreen(ModeId::ClassicPicture));
         } else {
             kGameLinks[n - 1]();
         }
@@ -117,7 +122,7 @@ void Piano_BG_level_screen::onTouchEnded(eng::Touch&) {}
 
 void Piano_BG_level_screen::onKeyReleased(eng::KeyCode code) {
     if (code == eng::KeyCode::Back)
-        menus::goTo(Main_LevelScreen::createScene());
+        nav::goTo(Main_LevelScreen::createScene());
 }
 
 void Piano_BG_level_screen::set_keypad_enable(float) { eng::setInputEnabled(true); }

@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "app/navigation.h"
 #include "app/shared_state.h"
+#include "app/window_fit.h"
 #include "engine/audio.h"
 #include "engine/director.h"
 #include "engine/settings.h"
@@ -31,8 +33,9 @@ bool Rate_Us_Popup_screen::init() {
     listenForKeys();
 
     window_size = eng::Director::instance().getWinSize();
-    sx = window_size.width / 768;
-    sy = window_size.height / 1024;
+    const eng::Vec2 f = fit::windowFactors();
+    sx = f.x;
+    sy = f.y;
 
     // Children arrive without z-order: each one is drawn above those before it.
     auto backdrop = eng::ImageButton::create("black_bg.png", "black_bg.png",
@@ -101,7 +104,7 @@ void Rate_Us_Popup_screen::onTouchMoved(eng::Touch&) {}
 void Rate_Us_Popup_screen::onTouchEnded(eng::Touch&) {}
 
 void Rate_Us_Popup_screen::onKeyReleased(eng::KeyCode code) {
-    if (code == eng::KeyCode::Back) menus::goTo(MainScreen::createScene());
+    if (code == eng::KeyCode::Back) nav::goTo(MainScreen::createScene());
 }
 
 void Rate_Us_Popup_screen::rate_TouchMethod(eng::Node*) {

@@ -11,7 +11,8 @@ struct Fonts {
     _TTF_Font* caption;  // smaller captions
 };
 
-struct ImageSpec {
+/// How one image file is made: its name, its size and the function that draws it.
+struct ImageRecipe {
     const char* file;
     int width, height;  // in points: the size the screens lay it out at
     void (*draw)(Canvas&, const Fonts&);
@@ -19,7 +20,7 @@ struct ImageSpec {
 };
 
 // Every image, in the order they are written.
-const std::vector<ImageSpec>& allImages();
+const std::vector<ImageRecipe>& allImages();
 
 // Icon and picture drawing, split by kind.
 void drawPlay(Canvas&, const Fonts&);

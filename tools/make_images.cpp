@@ -14,8 +14,8 @@
 
 namespace art {
 
-const std::vector<ImageSpec>& allImages() {
-    static const std::vector<ImageSpec> images = {
+const std::vector<ImageRecipe>& allImages() {
+    static const std::vector<ImageRecipe> images = {
         {"White_tile.png", 192, 330, drawWhiteTile},
         {"White_Piano_tile.png", 192, 331, drawWhiteTile},
         {"Black_line.png", 4, 1400, drawBlackLine},
@@ -79,10 +79,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     int failures = 0;
-    for (const art::ImageSpec& spec : art::allImages()) {
-        art::Canvas canvas(spec.width, spec.height, spec.scale);
-        spec.draw(canvas, fonts);
-        std::string path = outDir + "/" + spec.file;
+    for (const art::ImageRecipe& recipe : art::allImages()) {
+        art::Canvas canvas(recipe.width, recipe.height, recipe.scale);
+        recipe.draw(canvas, fonts);
+        std::string path = outDir + "/" + recipe.file;
         std::error_code ignored;  // a folder that cannot be made shows as the write failing
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
         if (!canvas.savePng(path)) {

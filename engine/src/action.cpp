@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/assert.h"
 #include "engine/node.h"
 
 namespace eng {
@@ -209,16 +210,18 @@ std::unique_ptr<Action> scaleTo(float d, float sx, float sy) {
 }
 std::unique_ptr<Action> rotateBy(float d, float deg) { return std::make_unique<RotateBy>(d, deg); }
 std::unique_ptr<Action> delay(float d) { return std::make_unique<Delay>(d); }
+// The parts always come from the factories here, which never return null.
 std::unique_ptr<Action> sequence(std::vector<std::unique_ptr<Action>> actions) {
-    actions.erase(std::remove(actions.begin(), actions.end(), nullptr), actions.end());
+    ENG_ASSERT(std::find(actions.begin(), actions.end(), nullptr) == actions.end() &&
+               "every part of a sequence is an action");
     return std::make_unique<Sequence>(std::move(actions));
 }
 std::unique_ptr<Action> repeatForever(std::unique_ptr<Action> inner) {
-    if (!inner) inner = delay(0);
+    ENG_ASSERT(inner && "a repeat has an action to repeat");
     return std::make_unique<RepeatForever>(std::move(inner));
 }
 std::unique_ptr<Action> easeBackInOut(std::unique_ptr<Action> inner) {
-    if (!inner) inner = delay(0);
+    ENG_ASSERT(inner && "an ease has an action to ease");
     return std::make_unique<EaseBackInOut>(std::move(inner));
 }
 

@@ -1,9 +1,7 @@
-// The director: scene swaps, the frame step, the action list and point conversion.
+// The director: scene swaps, the frame step and point conversion.
 #include "engine/director.h"
 
-#include <algorithm>
-
-#include "engine/action.h"
+#include "engine/assert.h"
 #include "engine/log.h"
 #include "engine/node.h"
 #include "engine/scene.h"
@@ -16,77 +14,6 @@ namespace eng {
 std::unique_ptr<View> View::create(std::string name) { return std::make_unique<View>(std::move(name)); }
 
 void View::setDesignResolutionSize(float w, float h, ResolutionPolicy) { design_ = {w, h}; }
-
-// ---- ActionList -----------------------------------------------------------------------
-
-namespace {
-struct RunningAction {
-    Node* target = nullptr;
-    std::unique_ptr<Action> action;
-    bool dead = false;
-};
-}  // namespace
-
-struct ActionList::Impl {
-    // Heap entries so a step that adds an action cannot move the one being stepped.
-    std::vector<std::unique_ptr<RunningAction>> list;
-    bool updating = false;
-    void compact() {
-        list.erase(std::remove_if(list.begin(), list.end(),
-                                  [](const std::unique_ptr<RunningAction>& r) { return r->dead; }),
-                   list.end());
-    }
-};
-
-ActionList::ActionList() : impl_(std::make_unique<Impl>()) {}
-ActionList::~ActionList() = default;
-
-Action* ActionList::add(Node* target, std::unique_ptr<Action> a) {
-    auto r = std::make_unique<RunningAction>();
-    r->target = target;
-    r->action = std::move(a);
-    Action* raw = r->action.get();
-    impl_->list.push_back(std::move(r));
-    return raw;
-}
-
-void ActionList::removeAll(Node* target) {
-    for (auto& r : impl_->list) {
-        if (r->target == target) r->dead = true;
-    }
-    if (!impl_->updating) impl_->compact();
-}
-
-void ActionList::removeTagged(Node* target, int tag) {
-    for (auto& r : impl_->list) {
-        if (r->target == target && r->action->getTag() == tag) r->dead = true;
-    }
-    if (!impl_->updating) impl_->compact();
-}
-
-std::size_t ActionList::count(const Node* target) const {
-    return static_cast<std::size_t>(
-        std::count_if(impl_->list.begin(), impl_->list.end(),
-                      [target](const auto& r) { return !r->dead && r->target == target; }));
-}
-
-std::size_t ActionList::size() const {
-    return static_cast<std::size_t>(std::count_if(impl_->list.begin(), impl_->list.end(),
-                                                  [](const auto& r) { return !r->dead; }));
-}
-
-void ActionList::update(float dt) {
-    if (impl_->updating) return;
-    impl_->updating = true;
-    const std::size_t n = impl_->list.size();  // actions added now first step next frame
-    for (std::size_t i = 0; i < n; ++i) {
-        RunningAction& r = *impl_->list[i];
-        if (r.dead) continue;
-        if (r.action->step(dt)) r.dead = true;
-    }
-    impl_->updating = false;
-    impl_->compact();
-}
 
 // ---- Director -------------------------------------------------------------------------
 
@@ -117,10 +44,11 @@ void Director::reset() {
 }
 
 void Director::setView(std::unique_ptr<View> v) {
-    if (v) view_ = std::move(v);
+    ENG_ASSERT(v && "the platform and the application make a view before they set it");
+    view_ = std::move(v);
 }
 
-Size Director::getWinSize() const { return view_ ? view_->getDesignSize() : Size{768, 1024}; }
+Size Director::getWinSize() const { return view_ ? view_->getDesignSize() : Size{}; }
 
 void Director::runWithScene(std::unique_ptr<Scene> s) { replaceScene(std::move(s)); }
 

@@ -10,8 +10,8 @@
 
 namespace eng::image {
 
-/// The largest image the game decodes: each side, and all of its pixels (16 MP, 64 MB
-/// decoded). The game's own pictures are 768 x 1300.
+/// The largest image decoded: each side, and all of its pixels (16 MP, 64 MB decoded), far
+/// past any picture a portrait screen shows.
 constexpr uint32_t kMaxSide = 8192;
 constexpr uint64_t kMaxPixels = 4096ull * 4096ull;
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "deferred_list.h"
 #include "engine/director.h"
 #include "engine/node.h"
 #include "engine/scene.h"
@@ -28,26 +29,22 @@ struct KeyRecord {
     bool dead = false;
 };
 
-// Drawing order: children with z < 0, the node, children with z >= 0.
 void numberInDrawingOrder(const Node* n, std::unordered_map<const Node*, std::size_t>& order) {
-    const std::vector<Node*> kids = n->getChildren();
-    std::size_t i = 0;
-    for (; i < kids.size() && kids[i]->getLocalZOrder() < 0; ++i) numberInDrawingOrder(kids[i], order);
-    order.emplace(n, order.size());
-    for (; i < kids.size(); ++i) numberInDrawingOrder(kids[i], order);
+    n->inDrawingOrder([&](const Node* child) { numberInDrawingOrder(child, order); },
+                      [&] { order.emplace(n, order.size()); });
 }
 
 // Records whose owners are in the running scene, topmost owner first; among listeners of
 // one node, the earlier added comes first.
 template <class Record>
-std::vector<std::shared_ptr<Record>> inDrawingOrder(const std::vector<std::shared_ptr<Record>>& all) {
+std::vector<std::shared_ptr<Record>> inDrawingOrder(const DeferredList<std::shared_ptr<Record>>& all) {
     std::vector<std::shared_ptr<Record>> out;
     const Scene* scene = Director::instance().getRunningScene();
     if (!scene) return out;
     std::unordered_map<const Node*, std::size_t> order;
     numberInDrawingOrder(scene, order);
     std::vector<std::pair<std::size_t, std::shared_ptr<Record>>> ranked;
-    for (const auto& r : all) {
+    for (const auto& r : all.items()) {
         if (r->dead) continue;
         auto it = order.find(r->owner);
         if (it != order.end()) ranked.emplace_back(it->second, r);
@@ -61,8 +58,10 @@ std::vector<std::shared_ptr<Record>> inDrawingOrder(const std::vector<std::share
 }  // namespace
 
 struct EventDispatcher::Impl {
-    std::vector<std::shared_ptr<TouchRecord>> touch;
-    std::vector<std::shared_ptr<KeyRecord>> keys;
+    // Never walked in place: a delivery works on its own copy of the records, so a removal
+    // marks a record dead (for that copy to see) and drops it at once.
+    DeferredList<std::shared_ptr<TouchRecord>> touch;
+    DeferredList<std::shared_ptr<KeyRecord>> keys;
     std::vector<std::shared_ptr<TouchRecord>> claimed;  // of the touch in progress
     bool enabled = true;
 };
@@ -74,26 +73,24 @@ void EventDispatcher::addTouchListener(Node* owner, TouchListener listener) {
     auto r = std::make_shared<TouchRecord>();
     r->owner = owner;
     r->listener = std::move(listener);
-    impl_->touch.push_back(std::move(r));
+    impl_->touch.add(std::move(r));
 }
 
 void EventDispatcher::addKeyListener(Node* owner, KeyListener listener) {
     auto r = std::make_shared<KeyRecord>();
     r->owner = owner;
     r->listener = std::move(listener);
-    impl_->keys.push_back(std::move(r));
+    impl_->keys.add(std::move(r));
 }
 
 void EventDispatcher::removeListeners(Node* owner) {
-    auto drop = [owner](auto& v) {
-        for (auto& r : v) {
-            if (r->owner == owner) r->dead = true;
-        }
-        v.erase(std::remove_if(v.begin(), v.end(), [](const auto& r) { return r->dead; }), v.end());
-    };
-    drop(impl_->touch);
-    drop(impl_->keys);
-    drop(impl_->claimed);
+    auto owned = [owner](const auto& r) { return r.owner == owner; };
+    impl_->touch.removeIf(owned);
+    impl_->keys.removeIf(owned);
+    auto& claimed = impl_->claimed;  // its records are touch records, marked just above
+    claimed.erase(std::remove_if(claimed.begin(), claimed.end(),
+                                 [](const auto& r) { return r->dead; }),
+                  claimed.end());
 }
 
 void EventDispatcher::setEnabled(bool on) {
@@ -147,11 +144,11 @@ bool EventDispatcher::dispatchTouch(TouchPhase phase, Vec2 viewPoint) {
 
 bool EventDispatcher::dispatchKey(KeyCode code, bool pressed) {
     if (!impl_->enabled || leavingScreen()) return false;
+    if (pressed) return true;  // a key acts when it is let go, as the back key does
     for (const auto& r : inDrawingOrder(impl_->keys)) {
         if (!impl_->enabled) break;
         if (r->dead) continue;
-        const auto& fn = pressed ? r->listener.onPressed : r->listener.onReleased;
-        if (fn) fn(code);
+        if (r->listener.onReleased) r->listener.onReleased(code);
     }
     return true;
 }

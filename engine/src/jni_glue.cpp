@@ -18,7 +18,6 @@ bool dropPendingException(JNIEnv* env) {
 
 void JniHelper::setEnv(JNIEnv* env) { g_env = env; }
 
-JNIEnv* JniHelper::getEnv() { return g_env; }
 
 bool JniHelper::getStaticMethodInfo(JniMethodInfo& info, const char* classPath, const char* name,
                                     const char* signature) {

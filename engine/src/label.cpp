@@ -2,6 +2,7 @@
 #include "engine/label.h"
 
 #include "engine/log.h"
+#include "engine/utf8.h"
 
 namespace eng {
 namespace {
@@ -9,8 +10,7 @@ namespace {
 // The text itself, or its first kMaxTextBytes cut at a character's start (one log line).
 std::string capped(const std::string& text) {
     if (text.size() <= Label::kMaxTextBytes) return text;
-    std::size_t cut = Label::kMaxTextBytes;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    const std::size_t cut = utf8::cutLength(text, Label::kMaxTextBytes);
     log("TEXT: a label's text of %zu bytes is cut to its first %zu", text.size(), cut);
     return text.substr(0, cut);
 }

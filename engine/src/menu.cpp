@@ -2,6 +2,7 @@
 // so the layer underneath never sees a button press.
 #include "engine/menu.h"
 
+#include "engine/assert.h"
 #include "engine/sprite.h"
 
 namespace eng {
@@ -105,7 +106,8 @@ Menu::Menu() {
     l.onEnded = [this, pressed](Touch& t) {
         MenuItem* item = *pressed;
         *pressed = nullptr;
-        if (!item) return;
+        // Only a touch this menu claimed ends here, and it claims one only on an item.
+        ENG_ASSERT(item && "a claimed touch has its item");
         item->setSelected(false);
         if (itemAt(this, t.location) == item) item->activate();
     };

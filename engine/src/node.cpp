@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/assert.h"
 #include "engine/director.h"
 
 namespace eng {
@@ -18,7 +19,7 @@ Node::~Node() {
 }
 
 void Node::addChildNode(std::unique_ptr<Node> child, int z) {
-    if (!child) return;
+    ENG_ASSERT(child && "children come from create() or make_unique, never null");
     child->parent_ = this;
     child->z_ = z;
     child->arrival_ = nextArrival_++;
@@ -75,7 +76,7 @@ Vec2 Node::convertToWorldSpace(Vec2 nodePoint) const {
 }
 
 Action* Node::runAction(std::unique_ptr<Action> a) {
-    if (!a) return nullptr;
+    ENG_ASSERT(a && "actions come from the act:: factories, which never return null");
     a->start(this);
     return Director::instance().actions().add(this, std::move(a));
 }
@@ -86,7 +87,6 @@ void Node::stopActionsByTag(int tag) { Director::instance().actions().removeTagg
 
 std::size_t Node::runningActionCount() const { return Director::instance().actions().count(this); }
 
-void Node::unscheduleAllCallbacks() { Director::instance().scheduler().unscheduleAll(this); }
 
 void Node::scheduleKeyed(CallbackKey key, std::function<void(float)> fn, float interval,
                          unsigned repeat, float delay) {

@@ -160,12 +160,8 @@ void visit(const Node* node, const Affine& parent, const Tint& inherited, int fr
     if (!node->isVisible()) return;
     const Affine m = parent * node->nodeToParentTransform();
     const Tint below = passedOn(node, inherited);
-    const std::vector<Node*> children = node->getChildren();
-    size_t i = 0;
-    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
-        visit(children[i], m, below, frameW, frameH, out);
-    emit(node, m, inherited, frameW, frameH, out);
-    for (; i < children.size(); ++i) visit(children[i], m, below, frameW, frameH, out);
+    node->inDrawingOrder([&](const Node* child) { visit(child, m, below, frameW, frameH, out); },
+                         [&] { emit(node, m, inherited, frameW, frameH, out); });
 }
 
 }  // namespace
@@ -287,7 +283,8 @@ const Image& placeholderImage() {
 
 void collectDrawItems(const Node* root, int frameW, int frameH, std::vector<DrawItem>& out) {
     if (!root) return;
-    Size design{768, 1024};
+    // Without a view the frame shows design points unscaled.
+    Size design(static_cast<float>(frameW), static_cast<float>(frameH));
     if (const View* view = Director::instance().getView()) design = view->getDesignSize();
     // Design points (y up) to frame pixels (y down), each axis stretched on its own.
     Affine toFrame;

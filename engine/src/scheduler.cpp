@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "deferred_list.h"
+
 namespace eng {
 
 namespace {
@@ -22,19 +24,10 @@ struct Entry {
 }  // namespace
 
 struct Scheduler::Impl {
-    std::vector<std::shared_ptr<Entry>> entries;
-    bool updating = false;
+    DeferredList<std::shared_ptr<Entry>> entries;
 
-    std::shared_ptr<Entry> find(const Node* target, const CallbackKey& key) const {
-        for (const auto& e : entries) {
-            if (!e->dead && e->target == target && e->key == key) return e;
-        }
-        return nullptr;
-    }
-    void compact() {
-        entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                     [](const std::shared_ptr<Entry>& e) { return e->dead; }),
-                      entries.end());
+    bool pending(const Node* target, const CallbackKey& key) const {
+        return entries.anyLive([&](const Entry& e) { return e.target == target && e.key == key; });
     }
 };
 
@@ -43,7 +36,7 @@ Scheduler::~Scheduler() = default;
 
 void Scheduler::schedule(Node* target, CallbackKey key, std::function<void(float)> fn,
                          float interval, unsigned repeat, float delay) {
-    if (!fn || impl_->find(target, key)) return;
+    if (!fn || impl_->pending(target, key)) return;
     auto e = std::make_shared<Entry>();
     e->target = target;
     e->key = key;
@@ -51,52 +44,40 @@ void Scheduler::schedule(Node* target, CallbackKey key, std::function<void(float
     e->interval = std::max(0.0f, interval);
     e->delay = std::max(0.0f, delay);
     e->repeat = repeat;
-    impl_->entries.push_back(std::move(e));
+    impl_->entries.add(std::move(e));
 }
 
 void Scheduler::unschedule(Node* target, CallbackKey key) {
-    if (auto e = impl_->find(target, key)) e->dead = true;
-    if (!impl_->updating) impl_->compact();
+    // At most one live entry per (target, key): schedule() refuses a second.
+    impl_->entries.removeIf([&](const Entry& e) { return e.target == target && e.key == key; });
 }
 
 void Scheduler::unscheduleAll(Node* target) {
-    for (auto& e : impl_->entries) {
-        if (e->target == target) e->dead = true;
-    }
-    if (!impl_->updating) impl_->compact();
+    impl_->entries.removeIf([target](const Entry& e) { return e.target == target; });
 }
 
 bool Scheduler::isScheduled(const Node* target, CallbackKey key) const {
-    return impl_->find(target, key) != nullptr;
+    return impl_->pending(target, key);
 }
 
-std::size_t Scheduler::pendingCount() const {
-    return static_cast<std::size_t>(std::count_if(
-        impl_->entries.begin(), impl_->entries.end(),
-        [](const std::shared_ptr<Entry>& e) { return !e->dead; }));
-}
+std::size_t Scheduler::pendingCount() const { return impl_->entries.liveCount(); }
 
 void Scheduler::update(float dt) {
-    if (impl_->updating) return;  // a callback cannot run a nested frame
-    impl_->updating = true;
-    // Entries that callbacks schedule now are appended past n: their first step is next frame.
-    const std::size_t n = impl_->entries.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        std::shared_ptr<Entry> e = impl_->entries[i];  // keeps fn alive while it runs
-        if (e->dead) continue;
-        e->elapsed += static_cast<double>(dt);
+    // A callback cannot run a nested frame (walk refuses); entries it schedules now are
+    // appended past the walk's end, so their first step is next frame. The walk holds each
+    // entry, so fn stays alive while it runs.
+    impl_->entries.walk([dt](Entry& e) {
+        e.elapsed += static_cast<double>(dt);
         // The first call waits for the delay when there is one, else for one interval.
-        const double due = (e->calls == 0 && e->delay > 0) ? e->delay : e->interval;
-        if (e->elapsed < due) continue;
-        e->elapsed -= due;
-        ++e->calls;
+        const double due = (e.calls == 0 && e.delay > 0) ? e.delay : e.interval;
+        if (e.elapsed < due) return;
+        e.elapsed -= due;
+        ++e.calls;
         // A finished entry leaves before its last call, so the callback may schedule
         // itself again.
-        if (e->repeat != kRepeatForever && e->calls > e->repeat) e->dead = true;
-        e->fn(dt);
-    }
-    impl_->updating = false;
-    impl_->compact();
+        if (e.repeat != kRepeatForever && e.calls > e.repeat) e.dead = true;
+        e.fn(dt);
+    });
 }
 
 }  // namespace eng

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "desktop/automation_command.h"
+#include "runner/automation_command.h"
 
 using automation::Cmd;
 using automation::Command;

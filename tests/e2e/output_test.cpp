@@ -6,15 +6,16 @@
 #include <memory>
 #include <string>
 
-#include "desktop/automation_events.h"
-#include "desktop/automation_json.h"
-#include "desktop/automation_tree.h"
+#include "runner/automation_events.h"
+#include "runner/automation_json.h"
+#include "runner/automation_tree.h"
 #include "engine/director.h"
 #include "engine/label.h"
 #include "engine/menu.h"
 #include "engine/scene.h"
 #include "engine/sprite.h"
 #include "engine/trace.h"
+#include "engine/utf8.h"
 
 namespace {
 
@@ -187,7 +188,7 @@ TEST(JsonOutput, TextIsAlwaysUtf8) {
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.what);
-        EXPECT_EQ(automation::validUtf8(tc.in), tc.out);
+        EXPECT_EQ(eng::utf8::valid(tc.in), tc.out);
     }
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "desktop/bootstrap.h"
-#include "desktop/options.h"
+#include "runner/bootstrap.h"
+#include "runner/options.h"
 
 namespace {
 

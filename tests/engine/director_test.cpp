@@ -136,6 +136,36 @@ TEST_F(DirectorTest, ViewPointsConvertWithTheExactFitScales) {
     }
 }
 
+TEST_F(DirectorTest, AViewShowsItsOneKnownSizeUnscaled) {
+    // The engine knows no screen size of its own: a view with one size set uses it for both.
+    struct Case {
+        const char* what;
+        eng::Size frame, design;        // what is set (0 x 0: left unset)
+        eng::Size seenFrame, seenDesign;
+        float scaleX, scaleY;
+    };
+    const Case cases[] = {
+        {"frame only", {1080, 2340}, {}, {1080, 2340}, {1080, 2340}, 1, 1},
+        {"design only", {}, {640, 960}, {640, 960}, {640, 960}, 1, 1},
+        {"both", {1280, 480}, {640, 960}, {1280, 480}, {640, 960}, 2, 0.5f},
+        {"neither", {}, {}, {}, {}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        eng::View v("v");
+        if (c.frame.width > 0) v.setFrameSize(c.frame);
+        if (c.design.width > 0)
+            v.setDesignResolutionSize(c.design.width, c.design.height, eng::ResolutionPolicy::ExactFit);
+        EXPECT_EQ(v.getFrameSize(), c.seenFrame);
+        EXPECT_EQ(v.getDesignSize(), c.seenDesign);
+        EXPECT_FLOAT_EQ(v.getScaleX(), c.scaleX);
+        EXPECT_FLOAT_EQ(v.getScaleY(), c.scaleY);
+    }
+    auto& d = eng::Director::instance();
+    d.reset();
+    EXPECT_EQ(d.getWinSize(), eng::Size()) << "no view, no size";
+}
+
 TEST_F(DirectorTest, TouchesArriveInDesignPoints) {
     struct Catcher : eng::Layer {
         eng::Vec2 at{-1, -1};
@@ -147,6 +177,7 @@ TEST_F(DirectorTest, TouchesArriveInDesignPoints) {
     auto& d = eng::Director::instance();
     auto v = eng::View::create("Quaverly");
     v->setFrameSize({1536, 2048});
+    v->setDesignResolutionSize(768, 1024, eng::ResolutionPolicy::ExactFit);
     d.setView(std::move(v));
     auto scene = eng::Scene::create();
     auto layer = std::make_unique<Catcher>();

@@ -1,4 +1,4 @@
-// Shared set-up for the engine tests: a fresh director per test, captured log lines and
+// Shared set-up for the engine tests: a fresh director with a test view per test, captured log lines and
 // trace events, and scratch folders.
 #pragma once
 
@@ -18,6 +18,16 @@
 
 namespace enginetest {
 
+/// The view the engine tests draw and touch in: a portrait design area shown unscaled.
+/// Returned so a test can give it a clear colour or a frame of its own.
+inline eng::View* useTestView() {
+    auto view = eng::View::create("test");
+    view->setDesignResolutionSize(768, 1024, eng::ResolutionPolicy::ExactFit);
+    eng::View* raw = view.get();
+    eng::Director::instance().setView(std::move(view));
+    return raw;
+}
+
 struct Event {
     std::string kind;
     std::vector<eng::TraceField> fields;
@@ -33,6 +43,7 @@ class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         eng::Director::instance().reset();
+        useTestView();
         eng::AudioEngine::instance().reset();
         eng::setLogSink([this](const std::string& line) { logs.push_back(line); });
         eng::setTraceSink([this](const char* kind, const std::vector<eng::TraceField>& f) {

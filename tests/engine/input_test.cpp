@@ -89,7 +89,7 @@ TEST_F(InputTest, ListenersOutsideTheRunningSceneGetNothing) {
 TEST_F(InputTest, TheInputSwitchStopsEveryEvent) {
     listeningNode(scene, "node", 0, true);
     int keys = 0;
-    scene->addKeyListener({[&keys](eng::KeyCode) { ++keys; }, [&keys](eng::KeyCode) { ++keys; }});
+    scene->addKeyListener({[&keys](eng::KeyCode) { ++keys; }});
     touch(eng::TouchPhase::Down, view(1, 1));  // claimed while on
 
     eng::setInputEnabled(false);

@@ -22,6 +22,7 @@
 #include "engine/renderer.h"
 #include "engine/scene.h"
 #include "engine/sprite.h"
+#include "engine_test_util.h"
 #include "render_scene.h"
 #include "text.h"
 
@@ -103,6 +104,7 @@ protected:
         // Opaque, red on its left half and blue on its right: not one plain colour.
         writeImage(assets_ / "halves.png", 64, 8, [](int x, int) { return x < 32 ? 0xFFFF0000u : 0xFF0000FFu; });
         eng::Director::instance().reset();
+        enginetest::useTestView();
         eng::FileUtils::instance().setAssetRoot(assets_.string());
         eng::setLogSink([this](const std::string& line) { logs_.push_back(line); });
     }
@@ -336,9 +338,7 @@ TEST_F(RendererTest, TilesWithClearMarginsShowTheClearColourBetweenThem) {
         const int edge = std::min(std::min(x, y), std::min(31 - x, 31 - y));
         return edge < 2 ? 0x00000000u : edge < 4 ? 0xFFC8C8C8u : 0xFFFFFFFFu;
     });
-    auto view = eng::View::create("test");
-    view->setClearColor({88, 98, 128});
-    eng::Director::instance().setView(std::move(view));
+    enginetest::useTestView()->setClearColor({88, 98, 128});
     auto scene = eng::Scene::create();
     addSprite(scene.get(), "framed.png", {384, 600}, 10);
     auto* black = addSprite(scene.get(), "framed.png", {384, 280}, 10, eng::colors::kBlack, 254);

@@ -20,6 +20,7 @@
 #include "engine/scene.h"
 #include "engine/settings.h"
 #include "engine/trace.h"
+#include "game/mode_rules.h"
 #include "host/builtin_host.h"
 #include "i18n/language_manager.h"
 
@@ -222,6 +223,23 @@ TEST_F(LaunchTest, FirstLaunchValuesSurviveARestart) {
     eng::Director::instance().reset();
     ASSERT_TRUE(launch());
     EXPECT_TRUE(storeOps.empty());
+}
+
+// The modes compare against what the first launch wrote: a row whose key the launch never
+// writes, or writes as the other kind, would start that mode from a best of nothing.
+TEST_F(LaunchTest, EveryModesBestStartsFromAFirstLaunchDefaultOfItsKind) {
+    ASSERT_TRUE(launch());
+    const auto& values = eng::SettingsStore::instance().values();
+    for (const ModeRules& r : kModeRules) {
+        SCOPED_TRACE(r.storedKey);
+        auto it = values.find(r.storedKey);
+        ASSERT_NE(it, values.end()) << "no first-launch default";
+        const bool isTime = r.bestKind == BestKind::LowerTimeAsFloat;
+        EXPECT_EQ(it->second.type,
+                  isTime ? eng::StoredValue::Type::Float : eng::StoredValue::Type::Int);
+        // A time to beat starts far above any game; a count to beat starts at nothing.
+        EXPECT_EQ(eng::SettingsStore::instance().getInteger(r.storedKey), isTime ? 100 : 0);
+    }
 }
 
 TEST_F(LaunchTest, BackgroundStopsOnlyTheFrameLoop) {

@@ -26,6 +26,7 @@
 #include "engine/sprite.h"
 #include "engine/trace.h"
 #include "game/board.h"
+#include "game/mode_rules.h"
 #include "tests/game/screen_fixture.h"
 #include "host/builtin_host.h"
 #include "i18n/language_manager.h"
@@ -64,17 +65,13 @@ protected:
         return limit + 1;
     }
     /// The view point (pixels, origin top-left) of the centre of node's content box.
-    static eng::Vec2 viewCentre(const eng::Node* node) {
-        eng::Size s = node->getContentSize();
-        eng::Vec2 world = node->convertToWorldSpace({s.width / 2, s.height / 2});
-        return eng::Director::instance().convertToUI(world);
-    }
+    static eng::Vec2 viewCentre(const eng::Node* node) { return hands::viewCentre(*node); }
     static bool tapAt(eng::Vec2 view) { return tapView(view); }
     static bool tap(const eng::Node* node) { return tapAt(viewCentre(node)); }
     static void pressBack() { pressKey(eng::KeyCode::Back); }
 
     // --- the board, as the player reads it ----------------------------------------------
-    static bool isBlack(const eng::Sprite* t) { return t && t->getOpacity() == 254; }
+    static bool isBlack(const eng::Sprite* t) { return t && t->getOpacity() == board::kBlackOpacity; }
     /// The black tile nearest the bottom of the board (ties: the lower index).
     static eng::Sprite* lowestBlack(PianoBoard* b) {
         eng::Sprite* best = nullptr;
@@ -85,7 +82,7 @@ protected:
     /// A tile of the row at y that is neither black nor a finish tile.
     static eng::Sprite* plainTileAt(PianoBoard* b, float y) {
         for (eng::Sprite* t : b->tile)
-            if (t && t->getPositionY() == y && !isBlack(t) && t->getTag() != 1000) return t;
+            if (t && t->getPositionY() == y && !isBlack(t) && t->getTag() != board::kFinishTag) return t;
         return nullptr;
     }
     static std::vector<eng::Sprite*> rowAt(PianoBoard* b, float y) {

@@ -13,6 +13,7 @@
 #include "engine/files.h"
 #include "engine/label.h"
 #include "engine/log.h"
+#include "game/mode_rules.h"
 #include "i18n/language_keys.h"
 #include "i18n/language_manager.h"
 
@@ -221,6 +222,20 @@ TEST(LanguageFiles, EveryFileHoldsEveryKeyAsText) {
 
 // The mode selection buttons are two tiles wide and their captions are drawn at size 60: a
 // translation that runs past the button's edges is cut off by its neighbour.
+// The files are checked against kLanguageKeys only: a text the mode table names must be
+// one of them, or no language would ever translate it.
+TEST(LanguageFiles, EveryTextTheModeTableNamesIsAKeyOfTheFiles) {
+    auto isKey = [](const char* text) {
+        for (const char* key : kLanguageKeys)
+            if (std::string(key) == text) return true;
+        return false;
+    };
+    for (const ModeRules& r : kModeRules) {
+        EXPECT_TRUE(isKey(r.introKey)) << r.introKey;
+        EXPECT_TRUE(isKey(r.wrongTapKey)) << r.wrongTapKey;
+    }
+}
+
 TEST(LanguageFiles, ModeCaptionsFitTheirButtons) {
     constexpr float kButtonWidth = 2 * 192;
     eng::FileUtils::instance().setAssetRoot(QUAVERLY_ASSET_DIR);

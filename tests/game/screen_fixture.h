@@ -28,6 +28,7 @@
 #include "engine/trace.h"
 #include "host/builtin_host.h"
 #include "i18n/language_manager.h"
+#include "runner/hands.h"
 
 struct RecordedEvent {
     std::string kind;
@@ -93,23 +94,11 @@ protected:
     }
 
     // --- hands --------------------------------------------------------------------------
-    static void frames(int n) {
-        for (int i = 0; i < n; ++i) eng::Director::instance().stepFrame();
-    }
-    /// Touch down and up at a view point (pixels, origin top-left), at once. Returns whether
-    /// the down was delivered.
-    static bool tapView(eng::Vec2 view) {
-        auto& d = eng::Director::instance().dispatcher();
-        const bool delivered = d.dispatchTouch(eng::TouchPhase::Down, view);
-        d.dispatchTouch(eng::TouchPhase::Up, view);
-        return delivered;
-    }
-    static bool pressKey(eng::KeyCode code) {
-        auto& d = eng::Director::instance().dispatcher();
-        const bool delivered = d.dispatchKey(code, true);
-        d.dispatchKey(code, false);
-        return delivered;
-    }
+    static void frames(int n) { hands::frames(n); }
+    /// Touch down and up at a view point (pixels, origin top-left). Returns whether the down
+    /// was delivered.
+    static bool tapView(eng::Vec2 view) { return hands::tapView(view); }
+    static bool pressKey(eng::KeyCode code) { return hands::key(code); }
 
     // --- what the platform was asked ----------------------------------------------------
     static int hostCount(const std::string& method) {

@@ -11,7 +11,8 @@
 #include <system_error>
 
 #include "app/shared_state.h"
-#include "desktop/automation_tree.h"
+#include "runner/automation_tree.h"
+#include "runner/hands.h"
 #include "engine/audio.h"
 #include "engine/device.h"
 #include "engine/director.h"
@@ -88,17 +89,9 @@ Game::~Game() {
     eng::Device::setLanguageOverride("");
 }
 
-int Game::frames(int n) {
-    int ran = 0;
-    for (int i = 0; i < n; ++i)
-        if (eng::Director::instance().stepFrame()) ++ran;
-    return ran;
-}
+int Game::frames(int n) { return hands::frames(n); }
 
-std::string Game::screen() const {
-    const eng::Scene* s = eng::Director::instance().getRunningScene();
-    return s ? s->screenName() : std::string();
-}
+std::string Game::screen() const { return hands::screen(); }
 
 namespace {
 eng::Node* findIn(eng::Node* node, const std::string& name) {
@@ -122,25 +115,11 @@ bool Game::touch(eng::TouchPhase phase, eng::Vec2 view) {
     return eng::Director::instance().dispatcher().dispatchTouch(phase, view);
 }
 
-bool Game::tap(eng::Vec2 view) {
-    const bool delivered = touch(eng::TouchPhase::Down, view);
-    touch(eng::TouchPhase::Up, view);
-    return delivered;
-}
+bool Game::tap(eng::Vec2 view) { return hands::tapView(view); }
 
-bool Game::tapNode(const std::string& name) {
-    const eng::Node* node = find(name);
-    if (!node) return false;
-    const eng::Rect b = box(*node);
-    return tap({b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2});
-}
+bool Game::tapNode(const std::string& name) { return hands::tap(name); }
 
-bool Game::key(eng::KeyCode code) {
-    auto& d = eng::Director::instance().dispatcher();
-    const bool delivered = d.dispatchKey(code, true);
-    d.dispatchKey(code, false);
-    return delivered;
-}
+bool Game::key(eng::KeyCode code) { return hands::key(code); }
 
 void Game::background() {
     if (startup_.app) startup_.app->onBackground();
@@ -162,12 +141,8 @@ bool Game::logContains(const std::string& part) const {
     return false;
 }
 
-bool waitForScreen(Game& game, const std::string& screen, int limit) {
-    for (int i = 0; i < limit; ++i) {
-        if (game.screen() == screen) return true;
-        game.frames(1);
-    }
-    return game.screen() == screen;
+bool waitForScreen(Game&, const std::string& screen, int limit) {
+    return hands::waitForScreen(screen, limit);
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {
@@ -202,13 +177,9 @@ void playOn(Game& game, const std::function<void()>& onBoard) {
     ASSERT_TRUE(waitForScreen(game, "Piano_Classic")) << dump(game);
     game.frames(2);
     if (onBoard) onBoard();
-    std::string black;
-    for (int k = 1; k <= 40 && black.empty(); ++k) {
-        const eng::Node* t = game.find("tile[" + std::to_string(k) + "]");
-        if (t && t->getOpacity() == 254) black = t->getName();
-    }
-    ASSERT_FALSE(black.empty()) << "no black tile on the board";
-    ASSERT_TRUE(game.tapNode(black));
+    const eng::Node* black = hands::lowestBlackTile();
+    ASSERT_NE(black, nullptr) << "no black tile on the board";
+    ASSERT_TRUE(game.tapNode(black->getName()));
     game.frames(2);
     EXPECT_TRUE(anyEffectOf(game, "note")) << "the tapped tile played no note" << dump(game);
 }

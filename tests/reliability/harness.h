@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/bootstrap.h"
+#include "runner/bootstrap.h"
 #include "engine/node.h"
 #include "engine/trace.h"
 #include "engine/types.h"
@@ -70,7 +70,8 @@ public:
     /// The node's on-screen box in view pixels.
     static eng::Rect box(const eng::Node& node);
     bool touch(eng::TouchPhase phase, eng::Vec2 view);
-    /// Down and up at the centre of the named node's box; false when absent or not delivered.
+    /// Down and up at the centre of the named node that shows; false when absent or not
+    /// delivered.
     bool tapNode(const std::string& name);
     bool tap(eng::Vec2 view);
     bool key(eng::KeyCode code);

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "app/shared_state.h"
-#include "desktop/automation_session.h"
+#include "runner/automation_session.h"
 #include "engine/director.h"
 #include "engine/file_io.h"
 #include "engine/label.h"

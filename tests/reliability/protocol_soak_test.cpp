@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "desktop/automation_session.h"
-#include "desktop/automation_tree.h"
+#include "runner/automation_session.h"
+#include "runner/automation_tree.h"
 #include "engine/director.h"
 #include "engine/input.h"
 #include "engine/scene.h"

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "app/shared_state.h"
-#include "desktop/automation_tree.h"
+#include "runner/automation_tree.h"
 #include "engine/device.h"
 #include "engine/director.h"
 #include "engine/input.h"

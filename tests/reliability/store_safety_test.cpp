@@ -251,7 +251,9 @@ TEST(StoreFileMode, TheFileAndItsFoldersAreItsUsersOnly) {
             EXPECT_EQ(modeOf(dir.file("data/quaverly")), 0700u);
         }
         EXPECT_EQ(modeOf(path + ".lock"), 0600u);
-        if (c.staleTemporary) EXPECT_FALSE(fs::exists(path + ".tmp")) << "left behind";
+        if (c.staleTemporary) {
+            EXPECT_FALSE(fs::exists(path + ".tmp")) << "left behind";
+        }
         const auto values = eng::SettingsStore::readFile(path);
         ASSERT_TRUE(values.has_value());
         EXPECT_EQ(values->at("temp").i, 1);

@@ -19,9 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "desktop/bootstrap.h"
-#include "desktop/automation_session.h"
-#include "desktop/options.h"
+#include "runner/bootstrap.h"
+#include "runner/frame_clock.h"
+#include "runner/automation_session.h"
+#include "runner/options.h"
 #include "engine/director.h"
 #include "engine/input.h"
 #include "engine/log.h"
@@ -35,7 +36,6 @@ namespace {
 constexpr const char* kAssetDir = "/assets";
 // The page mounts its persistent (IndexedDB-backed) folder here before main runs.
 constexpr const char* kStorePath = "/persist/settings.json";
-constexpr int kMaxStepsPerFrame = 5;
 
 // Everything the page's calls reach; lives until the page goes away.
 struct Page {
@@ -44,7 +44,7 @@ struct Page {
     std::unique_ptr<eng::Renderer> renderer;
     bool manualClock = false;
     bool background = false;
-    double last = 0, pending = 0;
+    FrameClock clock{0};
     // Identity of the store file as last handed to persistent storage. A flush writes a new
     // file and renames it over the old one, so a new inode or time means a new flush.
     ino_t storeIno = 0;
@@ -124,18 +124,8 @@ void animationFrame() {
     drainSdlEvents();
     eng::Director& director = eng::Director::instance();
     const double now = secondsNow();
-    if (!page->manualClock && !page->background) {
-        page->pending += now - page->last;
-        const double step = director.getFrameInterval() > 0 ? director.getFrameInterval() : 1.0 / 60;
-        int steps = 0;
-        while (page->pending >= step && steps < kMaxStepsPerFrame) {
-            director.stepFrame();
-            page->pending -= step;
-            ++steps;
-        }
-        if (page->pending >= step) page->pending = 0;  // too far behind: skip, do not replay
-    }
-    page->last = now;
+    if (!page->manualClock && !page->background) runDueFrames(page->clock, now);
+    else page->clock.hold(now);
     if (page->renderer) page->renderer->draw(director.getRunningScene());
     persistIfFlushed();
 }
@@ -181,8 +171,7 @@ EMSCRIPTEN_KEEPALIVE void quaverly_visibility(int hidden) {
     bool quit = false;
     page->session->answer(page->background ? R"({"cmd":"background"})" : R"({"cmd":"foreground"})", quit);
     // Time spent hidden is not played back on return.
-    page->pending = 0;
-    page->last = secondsNow();
+    page->clock.restart(secondsNow());
     persistIfFlushed();
 }
 
@@ -244,7 +233,7 @@ int main(int argc, char** argv) {
     if (!page->renderer) eng::log("WEB: the canvas cannot be drawn on; the game runs unseen");
     setHostNoticeSink(showHostNotice);
     updateFrameSize();
-    page->last = secondsNow();
+    page->clock.hold(secondsNow());
     persistIfFlushed();
     js_ready();
     emscripten_set_main_loop(animationFrame, 0, false);

@@ -1,7 +1,7 @@
 // Invariants the code relies on, checked where they are assumed. Active in debug and
 // sanitizer builds, free in release builds. Outside input (files, JSON, commands, the host)
 // is never asserted on: that is logged and carried past at the edge where it arrives.
-//   ENG_ASSERT(tile != nullptr && "the board is built before the first touch");
+//   ENG_ASSERT(view != nullptr && "the platform makes the view before the first frame");
 #pragma once
 
 #if !defined(NDEBUG) || defined(QUAVERLY_ASSERTS)

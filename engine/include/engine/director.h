@@ -6,59 +6,44 @@
 #include <memory>
 #include <string>
 
+#include "engine/action_list.h"
 #include "engine/input.h"
 #include "engine/scheduler.h"
 #include "engine/types.h"
 
 namespace eng {
 
-class Action;
-class Node;
 class Scene;
 
 enum class ResolutionPolicy { ExactFit };
 
 /// The window's view: its name, its frame size in pixels and the design resolution that the
-/// exact-fit policy stretches over it (each axis by its own factor).
+/// exact-fit policy stretches over it (each axis by its own factor). Until both sizes are
+/// set the view is unscaled: the one that is set stands for the other.
 class View {
 public:
     static std::unique_ptr<View> create(std::string name);
     explicit View(std::string name) : name_(std::move(name)) {}
     const std::string& getName() const { return name_; }
     void setFrameSize(Size pixels) { frame_ = pixels; }
-    Size getFrameSize() const { return frame_; }
+    Size getFrameSize() const { return isSet(frame_) ? frame_ : design_; }
     void setDesignResolutionSize(float w, float h, ResolutionPolicy policy);
-    Size getDesignSize() const { return design_; }
+    Size getDesignSize() const { return isSet(design_) ? design_ : frame_; }
     /// Pixels per design point on each axis.
-    float getScaleX() const { return design_.width > 0 ? frame_.width / design_.width : 1; }
-    float getScaleY() const { return design_.height > 0 ? frame_.height / design_.height : 1; }
+    float getScaleX() const { return scale(getFrameSize().width, getDesignSize().width); }
+    float getScaleY() const { return scale(getFrameSize().height, getDesignSize().height); }
     /// What the frame shows where no node draws (black until set).
     void setClearColor(Color3B c) { clear_ = c; }
     Color3B getClearColor() const { return clear_; }
 
 private:
+    static bool isSet(Size s) { return s.width > 0 && s.height > 0; }
+    static float scale(float pixels, float points) { return points > 0 ? pixels / points : 1; }
+
     std::string name_;
-    Size frame_{768, 1024};
-    Size design_{768, 1024};
+    Size frame_;
+    Size design_;
     Color3B clear_ = colors::kBlack;
-};
-
-/// Actions run on nodes, stepped once per frame in the order they were started.
-class ActionList {
-public:
-    ActionList();
-    ~ActionList();
-    Action* add(Node* target, std::unique_ptr<Action> a);
-    void removeAll(Node* target);
-    /// Removes target's actions whose tag is tag.
-    void removeTagged(Node* target, int tag);
-    std::size_t count(const Node* target) const;
-    std::size_t size() const;
-    void update(float dt);
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
 };
 
 class Director {
@@ -76,7 +61,7 @@ public:
     void setFrameInterval(float seconds) { interval_ = seconds; }
     float getFrameInterval() const { return interval_; }
 
-    /// Window size in design points: the design size once a design resolution is set.
+    /// Window size in design points: the view's design size (0 x 0 until there is a view).
     Size getWinSize() const;
 
     /// Both take effect at the start of the next frame: the old scene (and all it holds)

@@ -16,7 +16,7 @@ public:
     void setAssetRoot(const std::string& dir);
     const std::string& assetRoot() const { return root_; }
     void addSearchPath(const std::string& dir);
-    /// Full path of a bare name ("fonts/Marker Felt.ttf", "English.json"); "" if not found.
+    /// Full path of a bare name ("fonts/title.ttf", "English.json"); "" if not found.
     /// Names are asset-relative: absolute names and ".." segments are refused.
     std::string fullPathFor(const std::string& name) const;
     bool exists(const std::string& name) const { return !fullPathFor(name).empty(); }

@@ -38,7 +38,6 @@ struct TouchListener {
 };
 
 struct KeyListener {
-    std::function<void(KeyCode)> onPressed;
     std::function<void(KeyCode)> onReleased;
 };
 

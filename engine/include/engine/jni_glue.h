@@ -17,7 +17,6 @@ class JniHelper {
 public:
     /// The environment calls go through: a real VM's or a built-in host's.
     static void setEnv(JNIEnv* env);
-    static JNIEnv* getEnv();
     /// Fills info and returns true when classPath has a static method name with signature.
     /// Logs "JNI: static method not found: <class>.<name><sig>" (or "JNI: class not found:
     /// <class>") on failure and clears any pending exception.

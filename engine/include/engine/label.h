@@ -35,7 +35,7 @@ public:
     /// A dark rim around every glyph, whichever face draws it, as wide as edge times the
     /// size the text is drawn at (so the same at every window size); 0, the default, draws
     /// none. The label's colour tints the glyphs, not the rim: light text then reads over
-    /// light tiles. The content size grows by the rim on every side.
+    /// a light background. The content size grows by the rim on every side.
     void setEdge(float edge);
     float getEdge() const { return edge_; }
     /// Bumped on every text or edge change; the renderer remakes its texture only when it

@@ -40,13 +40,21 @@ public:
     Node* getParent() const { return parent_; }
     /// Children in drawing order (z, then arrival).
     std::vector<Node*> getChildren() const;
+    /// Drawing order one level deep: child(c) for each child with z < 0, then self(), then
+    /// child(c) for the rest. Drawing and touch priority recurse through this one walk.
+    template <class Child, class Self>
+    void inDrawingOrder(Child&& child, Self&& self) const {
+        const std::vector<Node*> kids = getChildren();
+        std::size_t i = 0;
+        for (; i < kids.size() && kids[i]->getLocalZOrder() < 0; ++i) child(kids[i]);
+        self();
+        for (; i < kids.size(); ++i) child(kids[i]);
+    }
     std::size_t childCount() const { return children_.size(); }
     int getLocalZOrder() const { return z_; }
-    /// Order of arrival under the parent; breaks ties of equal z.
-    unsigned arrival() const { return arrival_; }
 
     // --- identity -----------------------------------------------------------------------
-    /// The member that holds the node ("tile[7]", "play_button"); the layer's class name.
+    /// The member that holds the node ("button[2]", "play_button"); the layer's class name.
     void setName(std::string name) { name_ = std::move(name); }
     const std::string& getName() const { return name_; }
     void setTag(int tag) { tag_ = tag; }
@@ -127,7 +135,6 @@ public:
     bool isScheduled(void (T::*fn)(float)) const {
         return isScheduledKeyed(CallbackKey::of(fn));
     }
-    void unscheduleAllCallbacks();
 
     // --- input --------------------------------------------------------------------------
     void addTouchListener(TouchListener l);

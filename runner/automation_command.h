@@ -1,6 +1,10 @@
 // The automation mode's command reader: one JSON line in, one validated command (or the
 // reason it was refused) out. Pure: it touches no game state, so it can be fuzzed and
 // tested on its own.
+//
+// A new command starts here: its `Cmd`, its fields in `Command`, its reading in
+// automation_command.cpp; then what it does in the session (automation_session.cpp) and its
+// line in docs/automation.md.
 #pragma once
 
 #include <string>
@@ -66,8 +70,5 @@ using ParsedCommand = std::variant<Command, CommandError>;
 /// Parses and validates one line (without its line feed; a trailing carriage return is
 /// allowed). Never throws.
 ParsedCommand parseCommand(std::string_view line);
-
-/// The command's name as the protocol spells it ("store_set").
-const char* commandName(Cmd cmd);
 
 }  // namespace automation

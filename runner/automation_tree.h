@@ -2,7 +2,7 @@
 // on-screen box in view pixels (origin top-left, y down) so a driver can tap what it sees.
 #pragma once
 
-#include "desktop/automation_json.h"
+#include "runner/automation_json.h"
 #include "engine/director.h"
 #include "engine/node.h"
 #include "engine/types.h"

@@ -1,10 +1,10 @@
-#include "desktop/automation_session.h"
+#include "runner/automation_session.h"
 
 #include <sys/stat.h>
 
 #include <cmath>
 
-#include "desktop/automation_tree.h"
+#include "runner/automation_tree.h"
 #include "engine/device.h"
 #include "engine/director.h"
 #include "engine/file_io.h"

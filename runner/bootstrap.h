@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "desktop/options.h"
+#include "runner/options.h"
 #include "engine/application.h"
 
 enum class AudioOutput {

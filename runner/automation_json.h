@@ -22,7 +22,5 @@ void writeNumber(JsonWriter& w, double d);
 void writeDouble(JsonWriter& w, double d);
 /// Text as a JSON string; bytes that are not UTF-8 become U+FFFD.
 void writeText(JsonWriter& w, std::string_view text);
-/// text with every byte sequence that is not UTF-8 replaced by U+FFFD.
-std::string validUtf8(std::string_view text);
 
 }  // namespace automation

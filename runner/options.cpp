@@ -1,4 +1,4 @@
-#include "desktop/options.h"
+#include "runner/options.h"
 
 #include <cstdio>
 #include <string_view>

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-#include "desktop/automation_command.h"
+#include "runner/automation_command.h"
 #include "fuzz/expand.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "desktop/automation_command.h"
-#include "desktop/automation_events.h"
-#include "desktop/automation_json.h"
-#include "desktop/bootstrap.h"
-#include "desktop/options.h"
+#include "runner/automation_command.h"
+#include "runner/automation_events.h"
+#include "runner/automation_json.h"
+#include "runner/bootstrap.h"
+#include "runner/options.h"
 
 namespace eng {
 class Renderer;

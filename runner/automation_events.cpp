@@ -1,11 +1,11 @@
-#include "desktop/automation_events.h"
+#include "runner/automation_events.h"
 
 #include <cstdio>
 #include <iterator>
 #include <type_traits>
 #include <variant>
 
-#include "desktop/automation_json.h"
+#include "runner/automation_json.h"
 #include "engine/director.h"
 #include "engine/trace.h"
 

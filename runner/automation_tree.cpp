@@ -1,5 +1,6 @@
-#include "desktop/automation_tree.h"
+#include "runner/automation_tree.h"
 
+#include "app/window_fit.h"
 #include "engine/label.h"
 #include "engine/menu.h"
 #include "engine/sprite.h"
@@ -9,7 +10,7 @@ namespace automation {
 eng::Rect viewBox(const eng::Node& node, const eng::View* view) {
     float sx = view ? view->getScaleX() : 1.0f;
     float sy = view ? view->getScaleY() : 1.0f;
-    float designH = view ? view->getDesignSize().height : 1024.0f;
+    float designH = view ? view->getDesignSize().height : fit::kDesignSize.height;
     eng::Size cs = node.getContentSize();
     eng::Rect r = node.nodeToWorldTransform().applyToRect(eng::Rect(0, 0, cs.width, cs.height));
     return eng::Rect(r.minX() * sx, (designH - r.maxY()) * sy, r.size.width * sx,

@@ -1,4 +1,4 @@
-#include "desktop/bootstrap.h"
+#include "runner/bootstrap.h"
 
 #include <sys/stat.h>
 

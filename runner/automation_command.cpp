@@ -1,4 +1,4 @@
-#include "desktop/automation_command.h"
+#include "runner/automation_command.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "engine/settings.h"
+#include "engine/utf8.h"
 
 namespace automation {
 namespace {
@@ -185,12 +186,6 @@ ParsedCommand parseStoreSet(const Value& obj, Command c) {
 
 }  // namespace
 
-const char* commandName(Cmd cmd) {
-    for (const auto& s : kCommands)
-        if (s.cmd == cmd) return s.name;
-    return "?";
-}
-
 ParsedCommand parseCommand(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.size() > kMaxLineBytes)
@@ -234,11 +229,7 @@ ParsedCommand parseCommand(std::string_view line) {
     }
     if (!known) {
         // Long or odd names are cut so the answer line stays short and printable.
-        std::size_t cut = std::min<std::size_t>(name.size(), 64);
-        while (cut < name.size() && cut > 0 &&
-               (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
-            --cut;
-        std::string shown(name.substr(0, cut));
+        std::string shown(name.substr(0, eng::utf8::cutLength(name, 64)));
         for (char& ch : shown)
             if (static_cast<unsigned char>(ch) < 0x20) ch = '?';
         return error("unknown command '" + shown + "'");

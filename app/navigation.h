@@ -1,0 +1,31 @@
+// Where the screens are built and how the game moves from one to the next. A screen reaches a
+// screen of another folder only through here, so game/ and menus/ never include each other.
+// A new screen: declare its factory below, define it beside the screen's class, and leave for
+// it with goTo. A new mode needs nothing here: it is a row of game/mode_rules.h.
+#pragma once
+
+#include <memory>
+
+#include "engine/scene.h"
+
+enum class ModeId;  // game/mode_rules.h
+
+using SceneFactory = std::unique_ptr<eng::Scene> (*)();
+
+namespace nav {
+
+// --- the screen factories (null when the screen could not be built) ----------------------
+/// The title screen: play, sound, rate, more apps (menus/main_screen.cpp).
+std::unique_ptr<eng::Scene> mainScreen();
+/// The mode selection, six two-tile buttons (menus/main_level_screen.cpp).
+std::unique_ptr<eng::Scene> modeScreen();
+/// The choice of the picture behind the Classic picture board (menus/piano_bg_level_screen.cpp).
+std::unique_ptr<eng::Scene> pictureScreen();
+/// A new board of the mode (game/mode_rules.cpp).
+std::unique_ptr<eng::Scene> gameScreen(ModeId mode);
+
+/// Replaces the running scene with next (from the next frame on). A screen that failed to
+/// build leaves the current one running, with input on again and one log line.
+void goTo(std::unique_ptr<eng::Scene> next);
+
+}  // namespace nav

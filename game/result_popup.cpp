@@ -1,0 +1,168 @@
+// The result popup every board opens at the end of a game: score, best, the way back, a new
+// game and the sharing buttons, laid out in the design area and scaled with the window.
+#include <cstdio>
+#include <string>
+
+#include "app/navigation.h"
+#include "app/window_fit.h"
+#include "engine/action.h"
+#include "engine/device.h"
+#include "engine/settings.h"
+#include "game/board.h"
+#include "host/admob_helper.h"
+#include "i18n/language_keys.h"
+#include "i18n/language_manager.h"
+
+namespace {
+
+/// The popup's grow-in with a short bounce: 0.9 s in all.
+std::unique_ptr<eng::Action> popIn() {
+    using namespace eng::act;
+    return sequence(delay(0.3f), scaleTo(0.2f, 1.1f), scaleTo(0.2f, 0.9f), scaleTo(0.2f, 1.0f));
+}
+
+constexpr eng::Color3B kBackdropRose{244, 143, 177};
+constexpr float kCaptionSmall = 0.7f;  // captions whose words run long in that language
+
+}  // namespace
+
+eng::ImageButton* PianoBoard::addButton(const char* name, const char* image, eng::Vec2 pos,
+                                        void (PianoBoard::*callback)(eng::Node*)) {
+    const eng::Vec2 f = fit::windowFactors();
+    auto button = eng::ImageButton::create(
+        image, image, [this, callback](eng::Node* s) { (this->*callback)(s); });
+    button->setName(name);
+    button->setScaleX(f.x);
+    button->setScaleY(f.y);
+    eng::ImageButton* raw = button.get();
+    auto menu = eng::Menu::create(std::move(button));
+    menu->setName(std::string(name) + "_menu");
+    menu->setPosition(f.x * pos.x, f.y * pos.y);
+    popup_layer->addChild(std::move(menu));
+    return raw;
+}
+
+eng::Label* PianoBoard::addPopupLabel(const char* name, const std::string& text, float size,
+                                      eng::Vec2 pos, eng::Color3B color) {
+    const eng::Vec2 f = fit::windowFactors();
+    auto label = eng::Label::create(text, board::kFont, size);
+    label->setName(name);
+    label->setScaleX(f.x);
+    label->setScaleY(f.y);
+    label->setColor(color);
+    label->setPosition(f.x * pos.x, f.y * pos.y);
+    return popup_layer->addChild(std::move(label));
+}
+
+void PianoBoard::addScores() {
+    const ModeRules& r = rules();
+    const eng::Language language = eng::Device::currentLanguage();
+    score_caption = addPopupLabel("score_caption", LanguageManager::getString(textkey::kYourScore),
+                                  40, {300, 630}, eng::colors::kBlack);
+    if (language == eng::Language::Italian) score_caption->setScale(kCaptionSmall);
+    score_value = addPopupLabel("score_value", resultText(), 60, {300, 580}, eng::colors::kRed);
+    score_value->setEdge(board::kTextEdge);
+
+    best_caption = addPopupLabel("best_caption", LanguageManager::getString(textkey::kBestScore),
+                                 40, {300, 480}, eng::colors::kBlack);
+    if (language == eng::Language::Russian) best_caption->setScale(kCaptionSmall);
+    if (r.popupStoresBest && storeIfBetter() && r.popupSubmitsNewBest)
+        AdmobHelper::submitScore(static_cast<long>(result()));
+    char best[16];
+    int stored = eng::SettingsStore::instance().getInteger(r.storedKey);
+    // "%.d" prints a stored 0 as nothing at all; Time's "%d" shows it.
+    if (r.bestShowsZero) {
+        std::snprintf(best, sizeof best, "%d", stored);
+    } else {
+        std::snprintf(best, sizeof best, "%.d", stored);
+    }
+    best_value = addPopupLabel("best_value", best, 60, {300, 420}, eng::colors::kRed);
+    best_value->setEdge(board::kTextEdge);
+}
+
+void PianoBoard::complete_popup(float dt) {
+    (void)dt;
+    if (popup_layer) return;  // one popup per screen
+    const ModeRules& r = rules();
+    const int submitted = static_cast<int>(result());  // truncated toward zero
+
+    if (r.submitAt == SubmitAt::BeforePopupLayer) AdmobHelper::Submit_Score(submitted);
+    auto layer = eng::createLayer<eng::Layer>();
+    layer->setName("popup_layer");
+    popup_layer = addChild(std::move(layer), 990);  // squeezed with the board
+    popup_layer->setScale(0);
+    if (r.submitAt == SubmitAt::AfterPopupLayer) AdmobHelper::Submit_Score(submitted);
+    popup_layer->runAction(popIn());
+    status_label->runAction(popIn());
+
+    const eng::Vec2 f = fit::windowFactors();
+    backdrop_button = addButton("backdrop_button", "White_Piano_tile.png", r.backdropMenuPos,
+                                &PianoBoard::complete_bg);
+    backdrop_button->setScaleX(f.x * 10);
+    backdrop_button->setScaleY(f.y * 10);
+    backdrop_button->setColor(kBackdropRose);
+
+    level_button =
+        addButton("level_button", "COMPLETE_SCREEN_menu.png", {530, 630}, &PianoBoard::level);
+    replay_button =
+        addButton("replay_button", "COMPLETE_SCREEN_replay.png", {530, 480}, &PianoBoard::replay);
+
+    addScores();
+
+    facebook_button =
+        addButton("facebook_button", "FaceBook_sharing.png", {226, 300}, &PianoBoard::facebook);
+    twitter_button =
+        addButton("twitter_button", "Twitter_sharing.png", {530, 300}, &PianoBoard::Twitter);
+    video_button = addButton("video_button", "Video_Ad.png", {384, 300}, &PianoBoard::VideoAd);
+    if (r.tintVideoButton) video_button->setColor(eng::colors::kBlack);
+
+    auto caption =
+        eng::Label::create(LanguageManager::getString(textkey::kVideoAds), board::kFont, 25);
+    caption->setName("video_caption");
+    eng::Size size = video_button->getContentSize();
+    caption->setPosition(size.width / 2, size.height / 2);
+    caption->setColor(eng::colors::kWhite);
+    caption->setEdge(board::kTextEdge);
+    video_caption = video_button->addChild(std::move(caption), 100);
+
+    if (r.submitAt == SubmitAt::Last) AdmobHelper::Submit_Score(submitted);
+}
+
+void PianoBoard::level(eng::Node* sender) {
+    (void)sender;
+    playEffect("Tap sound.mp3");
+    nav::goTo(rules().levelTarget());
+}
+
+void PianoBoard::replay(eng::Node* sender) {
+    (void)sender;
+    playEffect("Tap sound.mp3");
+    nav::goTo(rules().replayTarget());
+}
+
+void PianoBoard::facebook(eng::Node* sender) {
+    (void)sender;
+    playEffect("Tap sound.mp3");
+    AdmobHelper::ShareFb();
+}
+
+void PianoBoard::Twitter(eng::Node* sender) {
+    (void)sender;
+    playEffect("Tap sound.mp3");
+    AdmobHelper::shareTwitter();
+}
+
+void PianoBoard::VideoAd(eng::Node* sender) {
+    (void)sender;
+    playEffect("Tap sound.mp3");
+    AdmobHelper::showVideo();
+}
+
+void PianoBoard::complete_bg(eng::Node* sender) {
+    (void)sender;
+    // The first advert on the 10th tap, then every 9th: the count restarts at 1, not 0.
+    if (++popup_tap_count == 10) {
+        popup_tap_count = 1;
+        AdmobHelper::showAdFullScreen();
+    }
+}
