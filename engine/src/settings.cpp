@@ -203,7 +203,10 @@ std::vector<CorruptCopy> corruptCopies(const std::string& path) {
     return copies;
 }
 
-// Temporary files of flushes that never finished (the process died mid-write).
+#ifndef __EMSCRIPTEN__
+// Temporary files of flushes that never finished (the process died mid-write). Only the
+// holder of the lock may clear them; a page has no such lock file (one tab writes, by its
+// Web Lock), so it has no use for this.
 void removeStaleTemporaries(const std::string& path) {
     const std::string prefix = io::nameOf(path) + ".tmp";
     const std::string dir = io::folderOf(path);
@@ -222,6 +225,7 @@ void removeStaleTemporaries(const std::string& path) {
         if (::lstat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(p.c_str());
     }
 }
+#endif
 
 }  // namespace
 
