@@ -19,8 +19,8 @@
 namespace eng::render {
 namespace {
 
-// Decoded pixels kept beyond this are let go at the end of a frame: the picture screens
-// show several 768x1300 images that are not needed once their scaled copies exist.
+// Decoded pixels kept beyond this are let go at the end of a frame: a screen may show several
+// images larger than the frame that are not needed once their scaled copies exist.
 constexpr size_t kDecodedBudgetBytes = 4u << 20;
 // Decoded images at least this large are let go as soon as a copy of them exists.
 constexpr size_t kLargeImageBytes = 1u << 20;

@@ -1,0 +1,76 @@
+// Routines that only touch pixels: the software back-end's scaling, tinting, blending and
+// filling of 32-bit surfaces. They know nothing of scenes or caches.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/types.h"
+
+namespace eng::pixel {
+
+size_t bytesOf(const SDL_Surface* s);
+
+/// Multiplies every pixel of s (ARGB8888) by c, and its alpha by alpha when withAlpha
+/// (otherwise alpha becomes 255).
+void tintInPlace(SDL_Surface* s, Color3B c, uint8_t alpha, bool withAlpha);
+
+/// Bilinear scaling of src (ARGB8888) to w x h, keeping only the window (x0, y0, cw, ch) of
+/// the result. Colours are weighted by alpha so transparent pixels do not darken edges.
+SDL_Surface* scaleWindow(const SDL_Surface* src, int w, int h, int x0, int y0, int cw, int ch);
+
+/// One colour (XRGB) over a rectangle of dst at one opacity, each byte rounded exactly:
+/// (s*a + d*(255-a)) / 255.
+void blendSolid(SDL_Surface* dst, const SDL_Rect& rect, uint32_t colour, uint8_t alpha);
+
+/// When the source pixels that the window (x0, y0, cw, ch) of src scaled to w x h samples are
+/// all one colour, that colour as a 1x1 surface (else nullptr): a stretched plain backdrop
+/// then costs its few source pixels rather than a frame's worth of scaling. withAlpha: the
+/// alpha must match too and is kept (an image with see-through parts).
+SDL_Surface* plainPart(const SDL_Surface* src, int w, int h, const SDL_Rect& window,
+                       bool withAlpha);
+
+/// The plain middle of a copy with see-through edges (a rectangle with a clear margin): the
+/// largest rectangle about the centre whose pixels are all the centre's colour and alpha.
+/// Blitting fills it and blends only the ring around it.
+struct PlainMiddle {
+    SDL_Rect rect{0, 0, 0, 0};
+    uint32_t argb = 0;
+    /// The ring's pixels that draw anything, in runs along its rows: opaque runs are
+    /// stored, the others blended; clear pixels are in no run.
+    struct Run {
+        int x, y, length;
+        bool opaque;
+    };
+    std::vector<Run> ring;
+};
+
+/// Whether s has a plain middle worth filling (most of the copy), and if so which.
+bool findPlainMiddle(const SDL_Surface* s, PlainMiddle& out);
+
+/// Whether every pixel of s has the same colour (alpha aside).
+bool uniform(const SDL_Surface* s);
+
+/// n pixels of src (ARGB8888, straight alpha) over dst (XRGB), each byte rounded as
+/// blendSolid does. Pixels that are opaque are copied and those that are clear left alone,
+/// four at a time where they agree (a button's disc is mostly one or the other).
+void blendPixels(const uint32_t* src, uint32_t* dst, int n);
+
+/// src over dst at (x, y) by each pixel's own alpha. SDL's surface blit rounds down and is
+/// slower.
+void blendSurface(const SDL_Surface* src, SDL_Surface* dst, int x, int y);
+
+/// src (32-bit, no alpha) over dst at (x, y) at one opacity, rounded as blendSolid. SDL's
+/// own surface-alpha blit is several times slower.
+void blendUniform(const SDL_Surface* src, SDL_Surface* dst, int x, int y, uint8_t alpha);
+
+/// Fills and opaque copies with plain stores. SDL's own (SDL_FillRect, SDL_BlitSurface)
+/// stream their stores past the caches, so a quad blended over them next has to read its
+/// destination back from memory: with many translucent quads, that read was half a frame.
+void fillRect(SDL_Surface* dst, const SDL_Rect& rect, uint32_t colour);
+void copyOpaque(const SDL_Surface* src, SDL_Surface* dst, int x, int y);
+
+}  // namespace eng::pixel

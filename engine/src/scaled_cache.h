@@ -1,0 +1,112 @@
+// The software back-end's scaled copies: each source scaled to a size, tinted and faded
+// once, and kept while it is drawn, within a budget of bytes.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+
+#include "pixel_ops.h"
+#include "render_scene.h"
+
+namespace eng::render {
+
+struct Source {
+    const Image* image = nullptr;    // an image file's pixels, or
+    SDL_Surface* surface = nullptr;  // a surface of our own (ARGB8888)
+    uint64_t id = 0;
+    bool opaque = false;
+    Color3B tint;
+};
+
+// A copy of source scaled to w x h and tinted; only the window at (x, y) of size cw x ch of
+// it is kept (the whole copy unless it would be larger than the frame).
+struct PreparedKey {
+    uint64_t source;
+    int w, h;
+    int x, y, cw, ch;
+    uint32_t rgba;
+    bool operator==(const PreparedKey& o) const {
+        return source == o.source && w == o.w && h == o.h && x == o.x && y == o.y && cw == o.cw &&
+               ch == o.ch && rgba == o.rgba;
+    }
+};
+
+struct PreparedKeyHash {
+    size_t operator()(const PreparedKey& k) const {
+        uint64_t x = k.source * 0x9E3779B97F4A7C15ull;
+        x ^=
+            (static_cast<uint64_t>(static_cast<uint32_t>(k.w)) << 32 | static_cast<uint32_t>(k.h)) +
+            0x7F4A7C15ull + (x << 6) + (x >> 2);
+        x ^=
+            (static_cast<uint64_t>(static_cast<uint32_t>(k.x)) << 32 | static_cast<uint32_t>(k.y)) +
+            (x << 6) + (x >> 2);
+        x ^= (static_cast<uint64_t>(static_cast<uint32_t>(k.cw)) << 32 |
+              static_cast<uint32_t>(k.ch)) +
+             (x << 6) + (x >> 2);
+        x ^= k.rgba + 0x9E3779B9ull + (x << 6) + (x >> 2);
+        return static_cast<size_t>(x);
+    }
+};
+
+// Scaled copies kept beyond the budget are dropped, those not on screen and the largest
+// first, as soon as the frame that went over is done (a screen change leaves the old
+// screen's copies behind). What a screen's copies take grows with the frame's pixels: a
+// screen of gliding quads keeps 1 to 2 MiB of them at 768x1024 and 7 to 10 MiB at
+// 1440x3120, and a budget below that makes every frame scale again what the last one let go.
+// So the budget is two frames' worth of pixels, and never under the 6 MiB that serves small
+// windows.
+constexpr size_t kMinPreparedBudgetBytes = 6u << 20;
+constexpr size_t kPreparedBudgetFrames = 2;
+// A window may show a screen whose buttons pulse for as long as it stays up: one pulse
+// of a large button passes through some eighty sizes, which are worth keeping rather than
+// scaling one afresh every frame. Eight frames' worth of copies holds them.
+constexpr size_t kWindowBudgetFrames = 8;
+
+class ScaledCache {
+public:
+    ScaledCache() = default;
+    ScaledCache(const ScaledCache&) = delete;
+    ScaledCache& operator=(const ScaledCache&) = delete;
+    ~ScaledCache();
+
+    static PreparedKey keyOf(const Source& src, int w, int h, const SDL_Rect& window,
+                             uint8_t opacity);
+
+    /// The window of src scaled to w x h, tinted and at opacity, made on first use and
+    /// counted as used in frame; nullptr when the source's pixels cannot be had.
+    SDL_Surface* get(const Source& src, int w, int h, const SDL_Rect& window, uint8_t opacity,
+                     unsigned long long frame);
+    /// The copy of key if it was made before, without counting it as used.
+    const SDL_Surface* find(const PreparedKey& key) const;
+    void markUsed(const PreparedKey& key, unsigned long long frame);
+    /// The plain middle of a copy with see-through edges, when it has one.
+    const pixel::PlainMiddle* middleOf(const SDL_Surface* copy) const;
+
+    /// Drops the copies not used for kKeepFrames frames.
+    void sweep(unsigned long long frame);
+    /// While over budget, drops copies not used in frame: what is not on screen goes, the
+    /// largest copies first.
+    void trim(unsigned long long frame);
+
+    void setBudget(size_t bytes) { budgetBytes_ = bytes; }
+    bool overBudget() const { return bytes_ > budgetBytes_; }
+    size_t bytes() const { return bytes_; }
+    size_t budget() const { return budgetBytes_; }
+    unsigned long long copiesMade() const { return copiesMade_; }
+
+private:
+    using Map = std::unordered_map<PreparedKey, Used<SDL_Surface*>, PreparedKeyHash>;
+    Map::iterator drop(Map::iterator it);
+
+    Map copies_;
+    /// The plain middles of the copies that have one (see-through edges only).
+    std::unordered_map<const SDL_Surface*, pixel::PlainMiddle> middles_;
+    size_t bytes_ = 0;
+    size_t budgetBytes_ = kMinPreparedBudgetBytes;
+    unsigned long long copiesMade_ = 0;
+};
+
+}  // namespace eng::render
