@@ -3,11 +3,7 @@
 // interface of the page (quaverly.command) is only used to read where things are.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import { join } from 'node:path';
-import { SITE_DIR } from './lib/paths.mjs';
-import { serve } from './lib/server.mjs';
-import { launch } from './lib/browser.mjs';
+import { servedSite } from './lib/site.mjs';
 import {
   averageColour, canvasBox, command, cssBox, find, nodes, openPage, state, tapNode, tree,
   waitForNode, waitForScreen,
@@ -17,25 +13,13 @@ import {
 // bars above and below.
 const VIEWPORT = { width: 480, height: 800 };
 
-let server;
-let browser;
-
-before(async () => {
-  assert.ok(existsSync(join(SITE_DIR, 'quaverly.wasm')), `no build in ${SITE_DIR}: run web/build.sh`);
-  server = await serve(SITE_DIR);
-  // Chromium's own autoplay rule holds a page's sound until a person first touches it.
-  browser = await launch();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+// Chromium's own autoplay rule holds a page's sound until a person first touches it.
+const site = servedSite();
 
 // A fresh visitor (empty storage) on the page; `query` is the page's URL options, `scale`
 // the screen's device pixel ratio, `touch` a touch screen (taps are then fingers).
 function openGame(query = '', scale = 1, touch = false) {
-  return openPage(browser, server.url + query, { viewport: VIEWPORT, scale, touch });
+  return openPage(site.browser, site.server.url + query, { viewport: VIEWPORT, scale, touch });
 }
 
 // Whether a view-coordinate box lies wholly on the canvas of `pixels` [width, height].
@@ -169,7 +153,7 @@ describe('the page', () => {
       await waitForScreen(page, 'Main_LevelScreen');
       await page.goBack();
       await waitForScreen(page, 'MainScreen');
-      assert.equal(new URL(page.url()).origin + '/', server.url, 'the back gesture left the page');
+      assert.equal(new URL(page.url()).origin + '/', site.server.url, 'the back gesture left the page');
 
       // The browser says the page is hidden, then shown again.
       const setHidden = (hidden) => page.evaluate((h) => {

@@ -5,14 +5,14 @@
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { appendFileSync, cpSync, existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { appendFileSync, cpSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { get } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 import { REPO_DIR, SITE_DIR, WEB_DIR } from './lib/paths.mjs';
 import { serve } from './lib/server.mjs';
-import { launch } from './lib/browser.mjs';
+import { servedSite } from './lib/site.mjs';
 import {
   averageColour, canvasBox, command, cssBox, find, openPage, state, tapNode, tree, waitForScreen,
 } from './lib/game.mjs';
@@ -20,22 +20,10 @@ import {
 const PROGRAM = ['quaverly.js', 'quaverly.wasm', 'quaverly.data'];
 const PHONE = { width: 390, height: 844 };
 
-let server;
-let browser;
-
-before(async () => {
-  assert.ok(existsSync(join(SITE_DIR, 'sw.js')), `no build in ${SITE_DIR}: run web/build.sh`);
-  server = await serve(SITE_DIR);
-  browser = await launch();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const site = servedSite('sw.js');
 
 function open(query = '', options = {}) {
-  return openPage(browser, server.url + query, { viewport: PHONE, ...options });
+  return openPage(site.browser, site.server.url + query, { viewport: PHONE, ...options });
 }
 
 // Width and height from a PNG's header.
@@ -137,12 +125,12 @@ describe('the page draws', () => {
 
 describe('the console', () => {
   test('has the game\'s lines at info level and no warnings; the exit request only logs', async () => {
-    const context = await browser.newContext({ viewport: PHONE });
+    const context = await site.browser.newContext({ viewport: PHONE });
     const page = await context.newPage();
     const lines = [];
     page.on('console', (m) => lines.push({ type: m.type(), text: m.text() }));
     try {
-      await page.goto(server.url);
+      await page.goto(site.server.url);
       await page.evaluate(() => window.quaverly.ready);
       await tapNode(page, find(await tree(page), 'play_button'));
       await waitForScreen(page, 'Main_LevelScreen');
@@ -174,7 +162,7 @@ describe('the loading screen', () => {
   test('shows the game\'s name and one bar over all the program\'s files', async () => {
     const sizes = Object.fromEntries(PROGRAM.map((f) => [f, statSync(join(SITE_DIR, f)).size]));
     const total = PROGRAM.reduce((n, f) => n + sizes[f], 0);
-    const context = await browser.newContext({ viewport: PHONE });
+    const context = await site.browser.newContext({ viewport: PHONE });
     const page = await context.newPage();
     let release;
     const held = new Promise((resolve) => { release = resolve; });
@@ -183,7 +171,7 @@ describe('the loading screen', () => {
       await route.continue();
     });
     try {
-      await page.goto(server.url);
+      await page.goto(site.server.url);
       // Everything but the packed assets is in.
       await page.waitForFunction((n) => window.quaverly.loading.loaded === n,
         sizes['quaverly.js'] + sizes['quaverly.wasm'], { polling: 50 });
@@ -206,13 +194,13 @@ describe('the loading screen', () => {
   });
 
   test('says so on the screen when a file cannot be had', async () => {
-    const context = await browser.newContext({ viewport: PHONE });
+    const context = await site.browser.newContext({ viewport: PHONE });
     const page = await context.newPage();
     const errors = [];
     page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
     await page.route('**/quaverly.wasm', (route) => route.fulfill({ status: 404, body: '' }));
     try {
-      await page.goto(server.url);
+      await page.goto(site.server.url);
       const note = page.locator('#loading .note');
       await note.filter({ hasText: 'could not be loaded' }).waitFor();
       assert.match(await note.textContent(), /quaverly\.wasm: HTTP 404/);
@@ -233,7 +221,7 @@ describe('installing', () => {
       assert.deepEqual(manifest.errors, []);
       const data = JSON.parse(manifest.data);
       assert.equal(data.name, 'Quaverly');
-      assert.equal(new URL(data.start_url, manifest.url).href, server.url);
+      assert.equal(new URL(data.start_url, manifest.url).href, site.server.url);
       const sizes = data.icons.map((i) => i.sizes);
       for (const needed of ['192x192', '512x512']) assert.ok(sizes.includes(needed), `no ${needed} icon: ${sizes}`);
       const favicon = await page.evaluate(() => document.querySelector('link[rel=icon]').getAttribute('href'));
@@ -283,7 +271,7 @@ describe('the server', () => {
     for (const file of [...PROGRAM, 'index.html', 'sw.js', 'manifest.webmanifest']) {
       const original = readFileSync(join(SITE_DIR, file));
       for (const { accept, sent } of asks) {
-        const res = await fetchRaw(server.url + file, accept);
+        const res = await fetchRaw(site.server.url + file, accept);
         const what = `${file} asked with ${JSON.stringify(accept)}`;
         assert.equal(res.status, 200, what);
         assert.equal(res.headers['content-encoding'], sent, what);
@@ -294,7 +282,7 @@ describe('the server', () => {
       }
     }
     // Pictures are compressed already: sent as they are.
-    const icon = await fetchRaw(`${server.url}icons/quaverly-512.png`, 'br, gzip');
+    const icon = await fetchRaw(`${site.server.url}icons/quaverly-512.png`, 'br, gzip');
     assert.equal(icon.headers['content-encoding'], undefined);
     assert.ok(icon.body.equals(readFileSync(join(SITE_DIR, 'icons', 'quaverly-512.png'))));
   });
@@ -315,7 +303,7 @@ describe('a second visit', () => {
   });
 
   test('after a new build plays the new one, and the old build\'s cache is gone', async () => {
-    const { context, page } = await openPage(browser, own.url, { viewport: PHONE });
+    const { context, page } = await openPage(site.browser, own.url, { viewport: PHONE });
     try {
       assert.equal(await page.evaluate(() => window.quaverly.offline), true);
       const versionOf = () => page.evaluate(() => JSON.parse(document.getElementById('quaverly-files').textContent).version);
@@ -351,7 +339,7 @@ describe('a second visit', () => {
   });
 
   test('with the network cut still loads and plays', async () => {
-    const { context, page } = await openPage(browser, `${own.url}?seed=3`, { viewport: PHONE });
+    const { context, page } = await openPage(site.browser, `${own.url}?seed=3`, { viewport: PHONE });
     try {
       assert.equal(await page.evaluate(() => window.quaverly.offline), true);
       await own.close();

@@ -1,23 +1,10 @@
 // The page's saved settings against a second tab of the same game and against a saved
 // store tampered with in the browser's storage: the player's best scores must come through.
-import { test, before, after, describe } from 'node:test';
+import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { SITE_DIR } from './lib/paths.mjs';
-import { serve } from './lib/server.mjs';
-import { launch } from './lib/browser.mjs';
+import { servedSite } from './lib/site.mjs';
 
-let server;
-let browser;
-
-before(async () => {
-  server = await serve(SITE_DIR);
-  browser = await launch();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const site = servedSite();
 
 // A tab of the game in context (tabs of one context share the site's storage), once the
 // game is up. Frames run only on command, so nothing flushes behind the test's back.
@@ -33,7 +20,7 @@ async function openTab(context) {
     predicate: (m) => m.text() === 'WEB: the game is ready', timeout: 30_000,
   });
   const ready = tab.ready();
-  await page.goto(server.url + '?clock=manual');
+  await page.goto(site.server.url + '?clock=manual');
   await ready;
   return tab;
 }
@@ -78,7 +65,7 @@ async function tamperWithSavedStore(page, text) {
 
 describe('two tabs of the game', () => {
   test('the second keeps its values in memory and never saves over the first', async () => {
-    const context = await browser.newContext();
+    const context = await site.browser.newContext();
     try {
       const first = await openTab(context);
       const second = await openTab(context);
@@ -121,7 +108,7 @@ describe('a saved store nested deep', () => {
   ];
   for (const c of cases) {
     test(`in ${c.name} loads, and the game starts with the bests it can read`, async () => {
-      const context = await browser.newContext();
+      const context = await site.browser.newContext();
       try {
         const tab = await openTab(context);
         await tamperWithSavedStore(tab.page, c.text);
