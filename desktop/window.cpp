@@ -14,6 +14,7 @@
 #include <string>
 
 #include "desktop/demo.h"
+#include "desktop/window_start.h"
 #include "engine/device.h"
 #include "engine/director.h"
 #include "engine/files.h"
@@ -26,14 +27,6 @@ namespace {
 
 constexpr const char* kIcon = "icons/quaverly-256.png";
 
-bool displayAvailable() {
-    // An explicit driver choice (offscreen, kmsdrm, ...) is SDL's to judge.
-    if (std::getenv("SDL_VIDEODRIVER")) return true;
-    const char* x = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x && *x) || (wayland && *wayland);
-}
-
 int playDemoInstead(const Options& opts) {
     std::error_code ec;
     std::filesystem::path dir = std::filesystem::absolute("quaverly-demo", ec);
@@ -45,6 +38,13 @@ int playDemoInstead(const Options& opts) {
     int rc = runDemo(demo);
     std::printf("quaverly: the demo's pictures are in %s\n", where.c_str());
     return rc;
+}
+
+// The one line a player sees when the display named cannot show the game.
+int noWindow(const std::string& why) {
+    std::fprintf(stderr, "quaverly: no window can open on %s: %s\n", displayDescription().c_str(),
+                 why.c_str());
+    return kNoWindowStatus;
 }
 
 double secondsNow() {
@@ -368,8 +368,13 @@ int runWindow(const Options& opts) {
     // Without this SDL shows a window's surface through a GL texture of its own, which on a
     // software GL costs most of a core; X11's shared memory is what a plain program uses.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (!displayAvailable() || SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-        return playDemoInstead(opts);
+    if (!displayNamed()) return playDemoInstead(opts);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return noWindow(SDL_GetError());
+    const std::string invisible = invisibleDriverReason();
+    if (!invisible.empty()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return noWindow(invisible);
+    }
     SDL_Rect usable{0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
     int w = 0, h = 0;
@@ -380,9 +385,9 @@ int runWindow(const Options& opts) {
         SDL_CreateWindow("Quaverly", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
-        std::fprintf(stderr, "quaverly: cannot open a window: %s\n", SDL_GetError());
+        const std::string why = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        return playDemoInstead(opts);
+        return noWindow(why);
     }
     Startup game = startGame(opts, AudioOutput::SoundCard);
     setIcon(window);
@@ -390,8 +395,13 @@ int runWindow(const Options& opts) {
     {
         WindowRunner runner(window, game.app, opts);
         if (!runner.ready()) rc = 1;
+        int readyFd = opts.readyFd;
         while (runner.ready() && !runner.finished()) {
             runner.update();
+            if (readyFd >= 0 && runner.presents() > 0) {
+                reportShown(readyFd, window);
+                readyFd = -1;
+            }
             if (runner.finished()) break;
             const double idle = runner.idleSeconds();
             SDL_Event e;

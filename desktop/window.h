@@ -23,7 +23,8 @@
 #include "runner/options.h"
 
 /// Plays until the player quits. Without a display it plays the demo into ./quaverly-demo
-/// instead. Returns the process exit code.
+/// instead; with one that cannot show a window it says so and returns kNoWindowStatus
+/// (window_start.h). Returns the process exit code.
 int runWindow(const Options& opts);
 
 /// The game in a window the caller made, driven by the caller's loop (runWindow's, or a

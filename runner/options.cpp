@@ -56,6 +56,16 @@ std::string parseHostLacks(std::string_view text, Options& o) {
     return "";
 }
 
+std::string parseReadyFd(std::string_view text, Options& o) {
+    uint64_t fd = 0;
+    // 0 to 2 are the standard streams; the line belongs on a descriptor of its own.
+    if (!parseUnsigned(text, fd) || fd < 3 || fd > 65535)
+        return "--ready-fd needs an open file descriptor from 3 to 65535, not '" +
+               std::string(text) + "'";
+    o.readyFd = static_cast<int>(fd);
+    return "";
+}
+
 // Text options that only need a value that is not empty.
 template <std::string Options::*Field>
 std::string parseText(std::string_view text, Options& o) {
@@ -83,6 +93,7 @@ const OptionEntry kOptions[] = {
     {"--host-lacks", nullptr, parseHostLacks},
     {"--script", nullptr, parseText<&Options::scriptFile>},
     {"--quiet-host", &Options::quietHost, nullptr},
+    {"--ready-fd", nullptr, parseReadyFd},
 };
 
 std::optional<Options> refuse(const std::string& line) {
@@ -107,8 +118,13 @@ const char* optionsUsage() {
            "                       keeps the game's portrait shape, with bars, at any size\n"
            "  --host-lacks A,B     the built-in host offers every method except these\n"
            "  --quiet-host         the window shows no notices of the built-in host\n"
+           "  --ready-fd FD        window: write \"shown ID\" to FD once the first picture is\n"
+           "                       on screen (ID: the X window), then close it\n"
            "  --script FILE        headless: read commands from FILE instead of stdin\n"
-           "  --help, -h           print this and exit\n";
+           "  --help, -h           print this and exit\n"
+           "\n"
+           "A window that cannot open on the display the environment names ends the game\n"
+           "with status 3 (without a display it plays the demo into ./quaverly-demo).\n";
 }
 
 std::optional<Options> parseOptions(int argc, char** argv) {

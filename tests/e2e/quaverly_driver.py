@@ -15,7 +15,9 @@ import tempfile
 import unittest
 
 BIN = os.environ.get("QUAVERLY_BIN", "quaverly")
-ANSWER_TIMEOUT = 60.0
+# Only so that a game that hangs ends the test instead of the run: no answer waits for time to
+# pass, and no machine, however busy, takes this long for one.
+ANSWER_TIMEOUT = 300.0
 
 
 class ProtocolError(AssertionError):
@@ -23,11 +25,16 @@ class ProtocolError(AssertionError):
 
 
 class Game:
-    def __init__(self, store, *options, env=None, binary=None):
+    def __init__(self, store, *options, env=None, binary=None, register=None):
+        """register, when given, is called with the game before its process starts (a test's
+        list of games to stop), so that no process outlives a test that failed half-way."""
+        self.proc = None
         self.stderr = tempfile.TemporaryFile()
         full_env = dict(os.environ)
         if env:
             full_env.update(env)
+        if register:
+            register(self)
         self.proc = subprocess.Popen(
             [binary or BIN, "--headless", "--store", store, *options],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self.stderr, env=full_env)
@@ -127,7 +134,7 @@ class Game:
         return self.stderr.read().decode("utf-8", "replace")
 
     def kill(self):
-        if self.proc.poll() is None:
+        if self.proc is not None and self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
 
@@ -209,9 +216,7 @@ class GameTestCase(unittest.TestCase):
         return os.path.join(self.dir.name, name)
 
     def start(self, *options, store="settings.json", env=None):
-        game = Game(self.path(store), *options, env=env)
-        self.games.append(game)
-        return game
+        return Game(self.path(store), *options, env=env, register=self.games.append)
 
     def finish(self, game):
         self.assertEqual(game.close(), 0, game.log_text()[-2000:])

@@ -7,7 +7,7 @@ import shutil
 import struct
 import subprocess
 
-from quaverly_driver import BIN, GameTestCase, log_texts, main
+from quaverly_driver import ANSWER_TIMEOUT, BIN, GameTestCase, log_texts, main
 
 FLT_MAX = 3.4028234663852886e38
 
@@ -126,7 +126,7 @@ class ClosedStreams(GameTestCase):
         result = subprocess.run(
             [BIN, "--headless", "--language", "nb", "--store", self.path("s.json")],
             input="".join(json.dumps(c) + "\n" for c in commands).encode(),
-            stdout=subprocess.PIPE, preexec_fn=lambda: os.close(2), timeout=60)
+            stdout=subprocess.PIPE, preexec_fn=lambda: os.close(2), timeout=ANSWER_TIMEOUT)
         self.assertEqual(result.returncode, 0)
         lines = result.stdout.decode().splitlines()
         self.assertEqual(len(lines), len(commands), lines[:6])
@@ -142,7 +142,7 @@ class Scripts(GameTestCase):
             with self.subTest(script=script):
                 result = subprocess.run(
                     [BIN, "--headless", "--store", self.path("s.json"), "--script", script],
-                    stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+                    stdin=subprocess.DEVNULL, capture_output=True, timeout=ANSWER_TIMEOUT)
                 self.assertEqual(result.returncode, 1)
                 self.assertEqual(result.stdout, b"")
                 self.assertTrue(result.stderr.startswith(b"quaverly: "), result.stderr)

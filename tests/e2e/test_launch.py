@@ -3,7 +3,7 @@ import json
 import os
 import subprocess
 
-from quaverly_driver import BIN, GameTestCase, find, log_texts, main, of_kind, walk
+from quaverly_driver import ANSWER_TIMEOUT, BIN, GameTestCase, find, log_texts, main, of_kind, walk
 
 FIRST_LAUNCH_WRITES = [
     ("set_int", "temp", 1),
@@ -85,7 +85,7 @@ class Options(GameTestCase):
         env = dict(os.environ, XDG_DATA_HOME=data_home)
         result = subprocess.run(
             "printf '{\"cmd\":\"state\"}\\n' | \"$QUAVERLY_BIN\" --headless",
-            shell=True, env=dict(env, QUAVERLY_BIN=BIN), capture_output=True, timeout=60)
+            shell=True, env=dict(env, QUAVERLY_BIN=BIN), capture_output=True, timeout=ANSWER_TIMEOUT)
         self.assertEqual(result.returncode, 0, result.stderr.decode()[-2000:])
         lines = result.stdout.decode().splitlines()
         self.assertEqual(len(lines), 1, lines)
@@ -100,7 +100,7 @@ class Options(GameTestCase):
             f.write('{"cmd":"frames","n":2}\r\n{"cmd":"state"}')
         result = subprocess.run(
             [BIN, "--headless", "--store", self.path("s.json"), "--script", script],
-            stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+            stdin=subprocess.DEVNULL, capture_output=True, timeout=ANSWER_TIMEOUT)
         self.assertEqual(result.returncode, 0)
         answers = [json.loads(l) for l in result.stdout.decode().splitlines()]
         self.assertEqual([a["ok"] for a in answers], [True, True])
@@ -115,7 +115,7 @@ class Options(GameTestCase):
         for args in cases:
             with self.subTest(args=args):
                 result = subprocess.run([BIN, "--headless", *args], stdin=subprocess.DEVNULL,
-                                        capture_output=True, timeout=60,
+                                        capture_output=True, timeout=ANSWER_TIMEOUT,
                                         env=dict(os.environ, XDG_DATA_HOME=self.path("d")))
                 self.assertNotEqual(result.returncode, 0)
                 self.assertEqual(result.stdout, b"")
@@ -123,7 +123,7 @@ class Options(GameTestCase):
         self.assertFalse(os.path.exists(self.path("d")), "nothing launched, nothing stored")
 
     def test_help_lists_every_option(self):
-        result = subprocess.run([BIN, "--help"], capture_output=True, timeout=60)
+        result = subprocess.run([BIN, "--help"], capture_output=True, timeout=ANSWER_TIMEOUT)
         self.assertEqual(result.returncode, 0)
         for option in ["--headless", "--demo", "--seed", "--language", "--store", "--assets",
                        "--window", "--host-lacks", "--script"]:
@@ -267,7 +267,7 @@ class Lifecycle(GameTestCase):
         g = self.start()
         g.send_bytes(b'{"cmd":"quit"}\n{"cmd":"state"}\n')
         self.assertEqual(g.read_line(), b'{"ok":true}')
-        self.assertEqual(g.proc.wait(timeout=60), 0)
+        self.assertEqual(g.proc.wait(timeout=ANSWER_TIMEOUT), 0)
 
 
 if __name__ == "__main__":

@@ -3,7 +3,7 @@ import json
 import os
 import subprocess
 
-from quaverly_driver import BIN, GameTestCase, find, main, of_kind
+from quaverly_driver import ANSWER_TIMEOUT, BIN, GameTestCase, find, main, of_kind
 
 GARBAGE = [
     b"",
@@ -87,7 +87,7 @@ class Garbage(GameTestCase):
         g.proc.stdin.close()
         answer = json.loads(g.read_line())
         self.assertFalse(answer["ok"])
-        self.assertEqual(g.proc.wait(timeout=60), 0)
+        self.assertEqual(g.proc.wait(timeout=ANSWER_TIMEOUT), 0)
 
     def test_unpaired_touches_are_delivered_and_harmless(self):
         g = self.start()
@@ -241,14 +241,14 @@ class EndOfInput(GameTestCase):
     def test_closing_input_mid_line_is_a_clean_exit(self):
         result = subprocess.run(
             [BIN, "--headless", "--store", self.path("s.json")],
-            input=b'{"cmd":"state"}\n{"cmd":"tr', capture_output=True, timeout=60)
+            input=b'{"cmd":"state"}\n{"cmd":"tr', capture_output=True, timeout=ANSWER_TIMEOUT)
         self.assertEqual(result.returncode, 0)
         lines = result.stdout.decode().splitlines()
         self.assertEqual([json.loads(l)["ok"] for l in lines], [True, False])
 
     def test_empty_input_launches_and_ends(self):
         result = subprocess.run([BIN, "--headless", "--store", self.path("s.json")],
-                                input=b"", capture_output=True, timeout=60)
+                                input=b"", capture_output=True, timeout=ANSWER_TIMEOUT)
         self.assertEqual((result.returncode, result.stdout), (0, b""))
         self.assertTrue(os.path.isfile(self.path("s.json")))
 

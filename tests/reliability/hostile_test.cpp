@@ -111,9 +111,13 @@ std::string goodBestsIn(const std::string& path) {
     return "";
 }
 
+// A launch that blocks for good (on a FIFO, say) must fail the test rather than hang it; no
+// launch, on however busy a machine, comes near this.
+constexpr int kHangSeconds = 300;
+
 // Runs body in a child process (engine singletons of its own) and waits for it at most
 // seconds. Gives what body returned ("" when all went well), or why it never finished.
-std::string inChild(const std::function<std::string()>& body, int seconds) {
+std::string inChild(const std::function<std::string()>& body, int seconds = kHangSeconds) {
     int out[2];
     if (::pipe(out) != 0) return "no pipe";
     const pid_t child = ::fork();
@@ -260,14 +264,12 @@ TEST(HostileFiles, AStorePathThatIsNoFileIsLeftAsItIsAndNothingIsWrittenThere) {
         }
         struct stat before {};
         ASSERT_EQ(::lstat(path.c_str(), &before), 0);
-        EXPECT_EQ(inChild(
-                      [&] {
-                          Game::Config config;
-                          config.storePath = path;
-                          Game game(config);
-                          return playWithoutWriting(game);
-                      },
-                      30),
+        EXPECT_EQ(inChild([&] {
+                      Game::Config config;
+                      config.storePath = path;
+                      Game game(config);
+                      return playWithoutWriting(game);
+                  }),
                   "");
         struct stat after {};
         ASSERT_EQ(::lstat(path.c_str(), &after), 0) << "moved away";
@@ -329,19 +331,17 @@ TEST(HostileFiles, AGoodStoreThatCannotBeOpenedKeepsItsBestsForTheNextLaunch) {
         const std::string path = dir.file("settings.json");
         writeFile(path, kGoodStore);
         c.prepare(dir, path);
-        EXPECT_EQ(inChild(
-                      [&] {
-                          const std::string why = c.becomeHostile(dir.file("warm.json"));
-                          if (!why.empty()) return why;
-                          Game::Config config;
-                          config.storePath = path;
-                          Game game(config);
-                          const bool said = game.logContains("cannot be read");
-                          for (int fd : spare) ::close(fd);
-                          if (!said) return "no line said the store cannot be read" + dump(game);
-                          return playWithoutWriting(game);
-                      },
-                      60),
+        EXPECT_EQ(inChild([&] {
+                      const std::string why = c.becomeHostile(dir.file("warm.json"));
+                      if (!why.empty()) return why;
+                      Game::Config config;
+                      config.storePath = path;
+                      Game game(config);
+                      const bool said = game.logContains("cannot be read");
+                      for (int fd : spare) ::close(fd);
+                      if (!said) return "no line said the store cannot be read" + dump(game);
+                      return playWithoutWriting(game);
+                  }),
                   "");
         ::chmod(path.c_str(), 0600);
         EXPECT_EQ(slurp(path), kGoodStore);

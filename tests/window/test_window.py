@@ -8,10 +8,9 @@ PNG of every picture the tests look at.
 import os
 import subprocess
 import tempfile
-import time
 import unittest
 
-from xsession import XServer
+from xsession import SAFETY, XServer, first_line_of, wait_until
 
 BIN = os.environ.get("QUAVERLY_BIN", "quaverly")
 ASSETS = os.environ.get("QUAVERLY_ASSETS", os.path.join(os.path.dirname(__file__), "..", "..", "assets"))
@@ -35,30 +34,41 @@ def quit_button(picture):
 
 
 class Window:
-    """One game in a window on the server, with its own store."""
+    """One game in a window on the server, with its own store. Register close() for cleanup,
+    then start(): it returns once the game says its window shows its first picture."""
 
     def __init__(self, server, *options):
         self.server = server
+        self.options = options
+        self.proc = None
+        self.id = None
         self.dir = tempfile.TemporaryDirectory()
         self.log = open(os.path.join(self.dir.name, "stderr.txt"), "w+")
-        self.proc = subprocess.Popen(
-            [BIN, "--store", os.path.join(self.dir.name, "settings.json"), "--language", "en",
-             *options], env=server.env, stdout=subprocess.DEVNULL, stderr=self.log)
-        self.id = server.find_window("Quaverly")
-        # The window is mapped before its first picture (slower still in a sanitizer build).
-        deadline = time.time() + 20
-        while time.time() < deadline:
-            picture = server.capture(self.id)
-            if any(p != (0, 0, 0) for p in picture.rows[picture.height // 2]):
-                break
-            time.sleep(0.1)
-        time.sleep(0.3)
+
+    def start(self):
+        def start(fd):
+            self.proc = subprocess.Popen(
+                [BIN, "--store", os.path.join(self.dir.name, "settings.json"), "--language", "en",
+                 "--ready-fd", str(fd), *self.options],
+                env=self.server.env, stdout=subprocess.DEVNULL, stderr=self.log, pass_fds=(fd,))
+        line = first_line_of(start)
+        words = line.split()
+        if len(words) != 2 or words[0] != b"shown" or not words[1].isdigit() or int(words[1]) == 0:
+            self.kill()
+            raise AssertionError("the game showed no window (it said %r, exit status %s); its "
+                                 "stderr:\n%s" % (line, self.proc.returncode, self.stderr()))
+        self.id = int(words[1])
+        return self
+
+    def kill(self):
+        if self.proc is not None and self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
 
     def close(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait(10)
-        self.log.close()
+        self.kill()
+        if not self.log.closed:
+            self.log.close()
         self.dir.cleanup()
 
     def stderr(self):
@@ -83,16 +93,25 @@ class Window:
             except subprocess.CalledProcessError:
                 # The window is gone when the press that quits it has not been released yet.
                 try:
-                    self.proc.wait(5)
+                    self.proc.wait(SAFETY)
                 except subprocess.TimeoutExpired:
                     raise AssertionError("xdotool could not press %s" % name)
-            time.sleep(0.15)
 
     def focus(self):
         self.server.xdotool("windowfocus", "--sync", self.id)
 
-    def wait_exit(self, timeout=10):
-        return self.proc.wait(timeout)
+    def wait_exit(self):
+        return self.proc.wait(SAFETY)
+
+    def wait_for_dialog(self, name, shown=True):
+        """The Quit button's centre once the dialog is drawn (shown), or once it is gone."""
+        found = []
+
+        def drawn():
+            found[:] = [quit_button(self.look(name))]
+            return (found[0] is not None) == shown
+        wait_until(drawn, "the dialog to %s" % ("open" if shown else "close"))
+        return found[0]
 
 
 def assert_game_at(test, picture, game, band):
@@ -124,17 +143,13 @@ def expected_game(w, h, shape=0.75):
 class WindowTest(unittest.TestCase):
     def setUp(self):
         self.server = XServer(*SCREEN)
-        self.windows = []
-
-    def tearDown(self):
-        for w in self.windows:
-            w.close()
-        self.server.close()
+        self.addCleanup(self.server.close)
+        self.server.start()
 
     def open(self, *options):
         w = Window(self.server, *options)
-        self.windows.append(w)
-        return w
+        self.addCleanup(w.close)
+        return w.start()
 
     def assert_quiet_start(self, w):
         self.assertNotIn("ALSA lib", w.stderr())
@@ -157,29 +172,30 @@ class WindowTest(unittest.TestCase):
         w = self.open()
         self.server.xdotool("windowmove", "--sync", w.id, 0, 0)
         self.server.xdotool("windowsize", "--sync", w.id, 1280, 800)
-        time.sleep(0.5)
         self.assertEqual(self.server.geometry(w.id), (1280, 800))
         gx, gy, gw, gh, band = expected_game(1280, 800)
         self.assertLess(gw, 1280 / 2)
+
+        def laid_out():
+            try:
+                assert_game_at(self, w.look("1280x800"), (gx, gy, gw, gh), band)
+                return True
+            except AssertionError:
+                return False
+        wait_until(laid_out, "the game to be drawn in its landscape layout")
         assert_game_at(self, w.look("1280x800"), (gx, gy, gw, gh), band)
         # The play button's centre, through the bars: the mode selection screen asks for an
         # advert when it is built.
-        time.sleep(1.0)
         w.click(gx + round(288 * gw / 768), gy + round((1024 - 548) * gh / 1024))
-        deadline = time.time() + 5
-        while "Android full screen called" not in w.stderr() and time.time() < deadline:
-            time.sleep(0.1)
-        self.assertIn("Android full screen called", w.stderr())
+        wait_until(lambda: "Android full screen called" in w.stderr(),
+                   "the mode selection screen's advert")
 
     def test_escape_opens_the_dialog_and_its_quit_button_ends_the_game(self):
         w = self.open()
         w.focus()
-        time.sleep(1.2)  # the main screen takes keys a second after it is shown
         self.assertIsNone(quit_button(w.look("main")))
         w.key("Escape")
-        time.sleep(0.3)
-        button = quit_button(w.look("dialog"))
-        self.assertIsNotNone(button, "no Quit button drawn")
+        button = w.wait_for_dialog("dialog")
         self.assertIsNone(w.proc.poll())
         w.click(*button)
         self.assertEqual(w.wait_exit(), 0)
@@ -195,7 +211,6 @@ class WindowTest(unittest.TestCase):
             self.assertNotIn("Icon (", self.xprop(w, "_NET_WM_ICON"))
             self.assertIn("WINDOW: no icon", w.stderr())
             w.close()
-            self.windows.remove(w)
             os.mkdir(os.path.join(folder, "icons"))
             os.symlink(os.path.abspath(os.path.join(ASSETS, "Main_screen_play.png")),
                        os.path.join(folder, "icons", "quaverly-256.png"))
@@ -205,19 +220,49 @@ class WindowTest(unittest.TestCase):
 
     def xprop(self, window, prop):
         return subprocess.run(["xprop", "-id", str(window.id), prop], env=self.server.env,
-                              capture_output=True, text=True, timeout=30).stdout
+                              capture_output=True, text=True, timeout=SAFETY).stdout
 
     def test_the_keyboard_alone_quits(self):
         w = self.open()
         w.focus()
-        time.sleep(1.2)
         w.key("Escape")
+        w.wait_for_dialog("asked")
         w.key("Escape")  # Stay
-        time.sleep(0.3)
-        self.assertIsNone(quit_button(w.look("stayed")))
+        w.wait_for_dialog("stayed", shown=False)
         self.assertIsNone(w.proc.poll())
-        w.key("Escape", "Left", "Return")
+        w.key("Escape")
+        w.wait_for_dialog("asked again")
+        w.key("Left", "Return")
         self.assertEqual(w.wait_exit(), 0)
+
+
+class UnreachableDisplayTest(unittest.TestCase):
+    """A display that cannot be reached is no reason to play on where no one sees it: one
+    line naming it, and status 3 (./run play then plays the demo)."""
+
+    # Display 65000 has no server: the tests' own servers take the lowest free numbers.
+    CASES = [
+        ("X display", {"DISPLAY": ":65000"}, "DISPLAY=:65000"),
+        ("X asked for by name", {"DISPLAY": ":65000", "SDL_VIDEODRIVER": "x11"}, "DISPLAY=:65000"),
+        ("Wayland display", {"WAYLAND_DISPLAY": "quaverly-nowhere-65000"},
+         "WAYLAND_DISPLAY=quaverly-nowhere-65000"),
+    ]
+
+    def test_an_unreachable_display_says_so_and_fails(self):
+        for name, env, named in self.CASES:
+            with self.subTest(name), tempfile.TemporaryDirectory() as folder:
+                base = {k: v for k, v in os.environ.items()
+                        if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+                run = subprocess.run(
+                    [BIN, "--store", os.path.join(folder, "settings.json")],
+                    env=dict(base, XDG_RUNTIME_DIR=folder, **env), cwd=folder,
+                    stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=SAFETY)
+                ours = [line for line in run.stderr.splitlines() if line.startswith("quaverly:")]
+                self.assertEqual(run.returncode, 3, run.stderr)
+                self.assertEqual(len(ours), 1, run.stderr)
+                self.assertIn("no window can open on " + named, ours[0])
+                # It did not fall back to the demo either.
+                self.assertEqual(os.listdir(folder), [])
 
 
 if __name__ == "__main__":

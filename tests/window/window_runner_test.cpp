@@ -74,18 +74,23 @@ protected:
         }
     }
 
+    // Until the server's configure event has reached the runner, however long that takes:
+    // its layout is then the one for w x h (ctest's timeout ends a server that never sends it).
     void resize(int w, int h) {
         SDL_SetWindowSize(window_, w, h);
-        for (int i = 0;
-             i < 200 && (runner_->layout().game.w == 0 || outputSize() != std::make_pair(w, h));
-             ++i) {
-            SDL_Delay(5);
+        const WindowLayout want =
+            layoutWindow(w, h, gameShape(opts_.windowWidth, opts_.windowHeight), !opts_.quietHost);
+        const auto same = [](const PixelRect& a, const PixelRect& b) {
+            return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+        };
+        for (;;) {
             pump();
+            const WindowLayout& got = runner_->layout();
+            if (outputSize() == std::make_pair(w, h) && same(got.game, want.game) &&
+                same(got.band, want.band))
+                break;
+            SDL_Delay(1);
         }
-        pump();
-        ASSERT_EQ(outputSize(), std::make_pair(w, h));
-        SDL_Delay(50);  // let the server's configure events arrive too
-        pump();
         step(1);
     }
 

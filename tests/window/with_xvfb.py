@@ -11,6 +11,7 @@ from xsession import XServer  # noqa: E402
 if __name__ == "__main__":
     server = XServer()
     try:
+        server.start()
         status = subprocess.call(sys.argv[1:], env=server.env)
     finally:
         server.close()

@@ -3,56 +3,87 @@ find it, focus it, press keys, click, resize it, and look at it (xwd). Needs Xvf
 xwd and xprop (Debian's xvfb, xdotool, x11-apps and x11-utils).
 """
 import os
+import select
 import struct
 import subprocess
 import time
 import zlib
 
+# Only there so that a test that went wrong ends instead of hanging: nothing here waits for a
+# time to pass, every wait is for something the game or the server does, and no machine is
+# that slow.
+SAFETY = 300
+
+
+def wait_until(condition, what):
+    """Polls condition() until it is true; fails (after SAFETY seconds) naming what."""
+    end = time.monotonic() + SAFETY
+    while not condition():
+        if time.monotonic() > end:
+            raise AssertionError("gave up after %d s waiting for %s" % (SAFETY, what))
+        time.sleep(0.02)
+
+
+def read_line(fd):
+    """One line from a pipe, or what came before its writer closed it (b"" when nothing)."""
+    data = b""
+    end = time.monotonic() + SAFETY
+    while not data.endswith(b"\n"):
+        left = end - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            break
+        chunk = os.read(fd, 64)
+        if not chunk:
+            break
+        data += chunk
+    return data
+
+
+def first_line_of(start):
+    """Calls start(fd) with the writing end of a new pipe (start starts a process that keeps
+    it) and returns the first line that process writes there (read_line)."""
+    read_end, write_end = os.pipe()
+    try:
+        start(write_end)
+    finally:
+        os.close(write_end)
+    try:
+        return read_line(read_end)
+    finally:
+        os.close(read_end)
+
 
 class XServer:
-    """Xvfb on a display number it picks itself (-displayfd), so parallel runs never meet."""
+    """Xvfb on a display number it picks itself (-displayfd), so parallel runs never meet.
+    Register close() for cleanup, then start()."""
 
     def __init__(self, width=1920, height=1200):
-        read_end, write_end = os.pipe()
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
-             "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        deadline = time.time() + 20
-        while not number.endswith(b"\n") and time.time() < deadline:
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
+        self.size = (width, height)
+        self.proc = None
+        self.display = None
+        self.env = None
+
+    def start(self):
+        def start(fd):
+            self.proc = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(fd), "-screen", "0", "%dx%dx24" % self.size,
+                 "-nolisten", "tcp"],
+                pass_fds=(fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        number = first_line_of(start)
         if not number.strip():
-            self.proc.kill()
             raise RuntimeError("Xvfb did not start")
         self.display = ":" + number.decode().strip()
         self.env = dict(os.environ, DISPLAY=self.display)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("SDL_VIDEODRIVER", None)
+        return self
 
     def close(self):
-        self.proc.terminate()
-        self.proc.wait(10)
+        stop(self.proc)
 
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True,
-                              capture_output=True, text=True, timeout=30).stdout
-
-    def find_window(self, name, timeout=20):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            found = subprocess.run(["xdotool", "search", "--name", "^%s$" % name], env=self.env,
-                                   capture_output=True, text=True)
-            ids = found.stdout.split()
-            if ids:
-                return int(ids[0])
-            time.sleep(0.1)
-        raise AssertionError("no window named %r within %d s" % (name, timeout))
+                              capture_output=True, text=True, timeout=SAFETY).stdout
 
     def geometry(self, window):
         out = self.xdotool("getwindowgeometry", "--shell", window)
@@ -61,8 +92,20 @@ class XServer:
 
     def capture(self, window):
         data = subprocess.run(["xwd", "-silent", "-id", str(window)], env=self.env, check=True,
-                              capture_output=True, timeout=30).stdout
+                              capture_output=True, timeout=SAFETY).stdout
         return Picture.from_xwd(data)
+
+
+def stop(proc):
+    """Ends proc (terminate, then kill) and reaps it; None or an ended one is left alone."""
+    if proc is None or proc.poll() is not None:
+        return
+    proc.terminate()
+    try:
+        proc.wait(SAFETY)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
 
 
 class Picture:
