@@ -22,41 +22,32 @@ constexpr const char* kSharperImages = "hd";
 constexpr const char* kMusic = "Valentine.mp3";
 constexpr float kMusicVolume = 0.5f;
 
-// The best times start at 100 s so that the first finished Classic game counts as a best;
-// the best scores start at 0. Written in this order, after "temp".
+// The first-launch defaults, in the order they are written: the marker first, then the
+// best times (from 100 s, so that the first finished Classic game counts as a best) and the
+// best scores (from 0).
 struct StoredDefault {
     const char* key;
     bool isFloat;
     float value;
 };
-constexpr StoredDefault kBestDefaults[] = {
-    {keys::kClassicBest, true, 100.0f},
-    {keys::kArcadeBest, false, 0},
-    {keys::kTimeBest, false, 0},
-    {keys::kAlertBest, false, 0},
-    {keys::kClassicPictureBest, true, 100.0f},
+constexpr StoredDefault kDefaults[] = {
+    {keys::kFirstLaunch, false, 1}, {keys::kClassicBest, true, 100.0f},
+    {keys::kArcadeBest, false, 0},  {keys::kTimeBest, false, 0},
+    {keys::kAlertBest, false, 0},   {keys::kClassicPictureBest, true, 100.0f},
 };
 
-void writeDefault(eng::SettingsStore& store, const StoredDefault& d) {
-    if (d.isFloat)
-        store.setFloat(d.key, d.value);
-    else
-        store.setInteger(d.key, static_cast<int>(d.value));
-    store.flush();
-}
-
-void writeFirstLaunchDefaults(eng::SettingsStore& store) {
-    store.setInteger(keys::kFirstLaunch, 1);
-    store.flush();
-    for (const StoredDefault& d : kBestDefaults) writeDefault(store, d);
-}
-
-// "temp" is flushed first, so a launch killed before the last default leaves a store that
-// says the defaults are written when some are not; an absent best time reads 0, which no
-// time can beat. The missing ones are put back; a store that has them all gets no write.
-void restoreMissingDefaults(eng::SettingsStore& store) {
-    for (const StoredDefault& d : kBestDefaults)
-        if (!store.values().count(d.key)) writeDefault(store, d);
+// A default goes only where the store has nothing under its key: a marker of another
+// value or shape, or a launch killed halfway through the defaults, must not cost the
+// player a best kept beside it. An empty store gets all six, in order, each flushed.
+void writeMissingDefaults(eng::SettingsStore& store) {
+    for (const StoredDefault& d : kDefaults) {
+        if (store.has(d.key)) continue;
+        if (d.isFloat)
+            store.setFloat(d.key, d.value);
+        else
+            store.setInteger(d.key, static_cast<int>(d.value));
+        store.flush();
+    }
 }
 
 }  // namespace
@@ -93,11 +84,7 @@ bool AppDelegate::onLaunch() {
     audio.playBackgroundMusic(kMusic, true);
     audio.setBackgroundMusicVolume(kMusicVolume);
 
-    eng::SettingsStore& store = eng::SettingsStore::instance();
-    if (store.getInteger(keys::kFirstLaunch) != 1)
-        writeFirstLaunchDefaults(store);
-    else
-        restoreMissingDefaults(store);
+    writeMissingDefaults(eng::SettingsStore::instance());
 
     director.runWithScene(nav::mainScreen());
     return true;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -152,7 +153,17 @@ ParsedCommand parseKey(const Value& obj, Command c) {
     return error(what);
 }
 
-ParsedCommand parseStoreSet(const Value& obj, Command c) {
+// The digits of a top-level number member as the line spells them (the member is known to
+// be a number): a float is rounded once, from its digits, never through a double first.
+std::string numberText(std::string_view line, const char* name) {
+    rapidjson::Document doc;
+    doc.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag>(line.data(),
+                                                                                      line.size());
+    const Value* v = doc.IsObject() ? member(doc, name) : nullptr;
+    return v && v->IsString() ? std::string(v->GetString(), v->GetStringLength()) : "";
+}
+
+ParsedCommand parseStoreSet(const Value& obj, Command c, std::string_view line) {
     std::string why;
     if (!stringArg(obj, "key", kMaxKeyBytes, c.key, why)) return error(why);
     std::string type;
@@ -172,9 +183,11 @@ ParsedCommand parseStoreSet(const Value& obj, Command c) {
         c.type = StoreSetType::Float;
         if (!v) return error("missing 'value'");
         if (!v->IsNumber()) return error("'value' of a float must be a number");
-        double d = v->GetDouble();
-        if (!eng::roundsToFloat(d)) return error("'value' of a float must fit a 32-bit float");
-        c.floatValue = static_cast<float>(d);
+        const std::string digits = numberText(line, "value");
+        const float f = std::strtof(digits.c_str(), nullptr);
+        if (digits.empty() || !std::isfinite(f))
+            return error("'value' of a float must fit a 32-bit float");
+        c.floatValue = f;
     } else if (type == "absent") {
         c.type = StoreSetType::Absent;
         if (v) return error("'value' must be left out when 'type' is \"absent\"");
@@ -248,7 +261,7 @@ ParsedCommand parseCommand(std::string_view line) {
         case Cmd::Key:
             return parseKey(doc, c);
         case Cmd::StoreSet:
-            return parseStoreSet(doc, std::move(c));
+            return parseStoreSet(doc, std::move(c), line);
         case Cmd::Screenshot:
             if (!stringArg(doc, "path", kMaxPathBytes, c.path, why)) return error(why);
             return c;

@@ -31,9 +31,10 @@ void writeFrameClock(JsonWriter& w) {
     writeDouble(w, director().totalTime());
 }
 
+// Anything at the name, a link that leads nowhere (or round in a loop) included.
 bool fileExists(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
+    return ::lstat(path.c_str(), &st) == 0;
 }
 
 void writeStoredValue(JsonWriter& w, const eng::StoredValue& v) {

@@ -3,8 +3,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,78 +30,196 @@ namespace eng {
 
 namespace {
 
-// One entry {"type": "int"|"float", "value": N}; false when it has another shape.
-bool parseEntry(const rapidjson::Value& v, StoredValue& out) {
-    if (!v.IsObject()) return false;
-    auto type = v.FindMember("type");
-    auto value = v.FindMember("value");
-    if (type == v.MemberEnd() || value == v.MemberEnd() || !type->value.IsString()) return false;
-    const std::string t = type->value.GetString();
-    if (t == "int") {
-        if (!value->value.IsInt()) return false;
-        out.type = StoredValue::Type::Int;
-        out.i = value->value.GetInt();
+using rapidjson::SizeType;
+
+// One top-level member of a store file: its name, its value as JSON text (numbers spelled
+// as in the file), and what of a stored value's shape {"type": T, "value": N} it has.
+struct Entry {
+    std::string key, json;
+    bool isObject = false, hasType = false, otherMembers = false;
+    std::string type;    // the "type" string
+    std::string number;  // the "value" number's text; empty when "value" is no number
+};
+
+// Reads the top level of a store file without building its document: nesting of any depth
+// costs no stack, and every entry keeps the exact text of its numbers, so that a float is
+// parsed from its own digits and an entry the store does not understand goes back out as
+// it came in.
+class EntryReader {
+public:
+    std::vector<Entry> entries;
+    bool notAnObject = false;
+
+    bool Null() {
+        return scalar([&] { return out_.Null(); });
+    }
+    bool Bool(bool b) {
+        return scalar([&] { return out_.Bool(b); });
+    }
+    bool Int(int) { return false; }  // numbers come as text (kParseNumbersAsStringsFlag)
+    bool Uint(unsigned) { return false; }
+    bool Int64(int64_t) { return false; }
+    bool Uint64(uint64_t) { return false; }
+    bool Double(double) { return false; }
+    bool RawNumber(const char* s, SizeType n, bool) {
+        if (depth_ == 2 && member_ == "value") current().number.assign(s, n);
+        return scalar([&] { return out_.RawValue(s, n, rapidjson::kNumberType); });
+    }
+    bool String(const char* s, SizeType n, bool) {
+        if (depth_ == 2 && member_ == "type") current().type.assign(s, n);
+        return scalar([&] { return out_.String(s, n); });
+    }
+    bool StartObject() {
+        if (depth_ == 0) {
+            depth_ = 1;
+            return true;
+        }
+        if (depth_ == 1) current().isObject = true;
+        ++depth_;
+        return out_.StartObject();
+    }
+    bool Key(const char* s, SizeType n, bool) {
+        if (depth_ == 1) {
+            entries.push_back({});
+            current().key.assign(s, n);
+            buffer_.Clear();
+            out_.Reset(buffer_);
+            return true;
+        }
+        if (depth_ == 2) {
+            member_.assign(s, n);
+            if (member_ == "type" && !current().hasType) {
+                current().hasType = true;
+            } else if (member_ != "value" || seenValue_) {
+                current().otherMembers = true;
+                member_.clear();
+            } else {
+                seenValue_ = true;
+            }
+        }
+        return out_.Key(s, n);
+    }
+    bool EndObject(SizeType) {
+        if (depth_ == 1) {
+            depth_ = 0;
+            return true;
+        }
+        --depth_;
+        const bool ok = out_.EndObject();
+        if (depth_ == 1) finish();
+        return ok;
+    }
+    bool StartArray() {
+        if (depth_ == 0) return notAnObject = true, false;
+        if (depth_ == 2) current().number.clear(), member_.clear();
+        ++depth_;
+        return out_.StartArray();
+    }
+    bool EndArray(SizeType) {
+        --depth_;
+        const bool ok = out_.EndArray();
+        if (depth_ == 1) finish();
+        return ok;
+    }
+
+private:
+    template <class F>
+    bool scalar(F write) {
+        if (depth_ == 0) return notAnObject = true, false;
+        if (depth_ == 2 && !member_.empty()) member_.clear();
+        const bool ok = write();
+        if (depth_ == 1) finish();
+        return ok;
+    }
+    Entry& current() { return entries.back(); }
+    void finish() {
+        current().json.assign(buffer_.GetString(), buffer_.GetSize());
+        seenValue_ = false;
+        member_.clear();
+    }
+    int depth_ = 0;
+    std::string member_;  // the entry member whose value comes next ("type" or "value")
+    bool seenValue_ = false;
+    rapidjson::StringBuffer buffer_;
+    rapidjson::Writer<rapidjson::StringBuffer> out_{buffer_};
+};
+
+// The value of an entry of the exact shape {"type": "int"|"float", "value": N}: an int
+// written as a whole number in range, a float as any number that rounds to a finite
+// 32-bit float (rounded once, from its digits). False for anything else.
+bool understood(const Entry& e, StoredValue& out) {
+    if (!e.isObject || !e.hasType || e.otherMembers || e.number.empty()) return false;
+    if (e.key.find('\0') != std::string::npos) return false;  // would pass for a shorter key
+    const char* first = e.number.data();
+    const char* last = first + e.number.size();
+    if (e.type == "int") {
+        int v = 0;
+        auto [end, err] = std::from_chars(first, last, v);
+        if (err != std::errc() || end != last) return false;
+        out = {StoredValue::Type::Int, v, 0};
         return true;
     }
-    if (t == "float") {
-        if (!value->value.IsNumber()) return false;
-        const double d = value->value.GetDouble();
-        if (!roundsToFloat(d)) return false;
-        out.type = StoredValue::Type::Float;
-        out.f = static_cast<float>(d);
+    if (e.type == "float") {
+        // The text is JSON's: no locale's decimal mark, no hex, no infinity.
+        const float f = std::strtof(first, nullptr);
+        if (!std::isfinite(f)) return false;
+        out = {StoredValue::Type::Float, 0, f};
         return true;
     }
     return false;
 }
 
-std::string quoted(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char ch : s) {
-        switch (ch) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (ch < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", ch);
-                    out += buf;
-                } else {
-                    out += static_cast<char>(ch);
-                }
-        }
+// The file's layout: one entry a line, "key": {"type": "int", "value": 1}, each entry's
+// members on its line.
+class StoreWriter : public rapidjson::Writer<rapidjson::StringBuffer> {
+public:
+    using Base = rapidjson::Writer<rapidjson::StringBuffer>;
+    using Base::Base;
+    bool Int(int i) {
+        prefix();
+        return Base::WriteInt(i);
     }
-    return out + "\"";
-}
+    bool String(const char* s, SizeType n) {
+        prefix();
+        return Base::WriteString(s, n);
+    }
+    bool Key(const std::string& s) { return String(s.data(), static_cast<SizeType>(s.size())); }
+    bool RawValue(const std::string& json) {
+        prefix();
+        return Base::WriteRawValue(json.data(), json.size());
+    }
+    bool StartObject() {
+        prefix();
+        new (level_stack_.template Push<Level>()) Level(false);
+        return Base::WriteStartObject();
+    }
+    bool EndObject() {
+        const bool empty = level_stack_.template Pop<Level>(1)->valueCount == 0;
+        if (!empty && level_stack_.Empty()) os_->Put('\n');
+        return Base::WriteEndObject();
+    }
 
-std::string serialise(const std::map<std::string, StoredValue>& values) {
-    std::string out = "{";
-    bool first = true;
-    for (const auto& [key, v] : values) {
-        out += first ? "\n  " : ",\n  ";
-        first = false;
-        out += quoted(key);
-        if (v.type == StoredValue::Type::Int) {
-            out += ": {\"type\": \"int\", \"value\": " + std::to_string(v.i) + "}";
-        } else {
-            out += ": {\"type\": \"float\", \"value\": " + SettingsStore::formatFloat(v.f) + "}";
+private:
+    void prefix() {
+        if (level_stack_.Empty()) return;
+        Level* level = level_stack_.template Top<Level>();
+        const bool top = level_stack_.GetSize() == sizeof(Level);
+        const bool isKey = level->valueCount % 2 == 0;
+        if (isKey && top) {
+            if (level->valueCount > 0) os_->Put(',');
+            os_->Put('\n');
+            os_->Put(' ');
+            os_->Put(' ');
+        } else if (isKey && level->valueCount > 0) {
+            os_->Put(',');
+            os_->Put(' ');
+        } else if (!isKey) {
+            os_->Put(':');
+            os_->Put(' ');
         }
+        ++level->valueCount;
     }
-    out += first ? "}\n" : "\n}\n";
-    return out;
-}
+};
 
 enum class Load {
     Ok,
@@ -107,8 +228,12 @@ enum class Load {
     Corrupt,     // read, and not a store: set aside
 };
 
-Load load(const std::string& path, std::map<std::string, StoredValue>& out, bool logEntries,
-          std::string& why) {
+struct Loaded {
+    std::map<std::string, StoredValue> values;
+    std::map<std::string, std::string> carried;
+};
+
+Load load(const std::string& path, Loaded& out, bool logEntries, std::string& why) {
     std::string text;
     switch (io::readRegularFile(path, SettingsStore::kMaxFileBytes, false, text, why)) {
         case io::ReadResult::Missing:
@@ -120,31 +245,56 @@ Load load(const std::string& path, std::map<std::string, StoredValue>& out, bool
         case io::ReadResult::Ok:
             break;
     }
-    rapidjson::Document doc;
+    EntryReader entries;
+    rapidjson::Reader reader;
+    rapidjson::StringStream in(text.c_str());
     // Iterative: no depth of nesting in the file can exhaust the stack.
-    doc.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
-    if (doc.HasParseError()) {
-        why = "not JSON at byte " + std::to_string(doc.GetErrorOffset()) + ": " +
-              rapidjson::GetParseError_En(doc.GetParseError());
-        return Load::Corrupt;
-    }
-    if (!doc.IsObject()) {
+    constexpr unsigned kFlags = rapidjson::kParseIterativeFlag |
+                                rapidjson::kParseNumbersAsStringsFlag |
+                                rapidjson::kParseStopWhenDoneFlag;
+    const rapidjson::ParseResult parsed = reader.Parse<kFlags>(in, entries);
+    if (entries.notAnObject) {
         why = "not a JSON object";
         return Load::Corrupt;
     }
-    for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it) {
+    // A NUL byte would end the text early; what follows it would go unread.
+    std::size_t end = in.Tell();
+    while (parsed && end < text.size() && std::strchr(" \t\r\n", text[end]) && text[end]) ++end;
+    if (!parsed || end != text.size()) {
+        const std::size_t at = parsed ? end : parsed.Offset();
+        why = "not JSON at byte " + std::to_string(at) + ": " +
+              (parsed ? "more after the object" : rapidjson::GetParseError_En(parsed.Code()));
+        return Load::Corrupt;
+    }
+    bool anyStoreShaped = entries.entries.empty();
+    for (const Entry& e : entries.entries) {
+        anyStoreShaped = anyStoreShaped || (e.isObject && e.hasType);
         StoredValue v;
-        if (parseEntry(it->value, v)) {
-            out[it->name.GetString()] = v;
-        } else if (logEntries) {
-            log("STORE: skipping entry '%s' of %s: not {\"type\": \"int\"|\"float\", \"value\": N}",
-                it->name.GetString(), path.c_str());
+        if (understood(e, v)) {
+            out.values[e.key] = v;
+            out.carried.erase(e.key);
+            continue;
         }
+        out.values.erase(e.key);
+        out.carried[e.key] = e.json;
+        if (logEntries) {
+            std::string shown = e.key;
+            std::replace(shown.begin(), shown.end(), '\0', '?');
+            log("STORE: skipping entry '%s' of %s: not {\"type\": \"int\"|\"float\", \"value\": "
+                "N}; it stays in the file as it is",
+                shown.c_str(), path.c_str());
+        }
+    }
+    if (!anyStoreShaped) {
+        // Some other program's JSON (a language file, say): not the store's to write over.
+        why = "a JSON object none of whose entries is a stored value";
+        out = {};
+        return Load::Corrupt;
     }
     return Load::Ok;
 }
 
-// "20240131T235959Z": names of one store sort by the time they were set aside.
+// "20240131T235959Z": when a copy was set aside, for the player to read.
 std::string utcStamp() {
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
@@ -152,6 +302,13 @@ std::string utcStamp() {
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
     return buf;
+}
+
+bool isStamp(const std::string& s) {
+    if (s.size() != 16 || s[8] != 'T' || s[15] != 'Z') return false;
+    for (std::size_t i = 0; i < 15; ++i)
+        if (i != 8 && (s[i] < '0' || s[i] > '9')) return false;
+    return true;
 }
 
 // Renames from to to unless something is at to already (errno EEXIST then).
@@ -171,14 +328,20 @@ bool renameNoReplace(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-// A set-aside copy of the store: "<name>.corrupt-<stamp>", or "<name>.corrupt-<stamp>-<n>"
-// (n from 2) for later ones of the same second.
+// A set-aside copy of the store: "<name>.corrupt-<stamp>" for the first, then
+// "<name>.corrupt-<stamp>-<n>", n counting up from 2 over all the copies kept: the order of
+// creation, whatever the clock said.
 struct CorruptCopy {
     std::string path, stamp;
     long n;
 };
 
-// The set-aside copies of the store at path, oldest first.
+// The largest number a copy may carry: far past any count of copies, and never near
+// overflowing the next one.
+constexpr long kMaxCopyNumber = 1000000000L;
+
+// The set-aside copies of the store at path, oldest first. Only names of exactly the
+// pattern above are the store's; anything else beside it is the player's.
 std::vector<CorruptCopy> corruptCopies(const std::string& path) {
     const std::string prefix = io::nameOf(path) + ".corrupt-";
     std::vector<CorruptCopy> copies;
@@ -188,17 +351,27 @@ std::vector<CorruptCopy> corruptCopies(const std::string& path) {
             const std::string name = e->d_name;
             if (name.compare(0, prefix.size(), prefix) != 0) continue;
             const std::string rest = name.substr(prefix.size());
-            if (rest.size() < 16 || (rest.size() > 16 && rest[16] != '-')) continue;
+            if (!isStamp(rest.substr(0, 16))) continue;
+            long n = 1;
+            if (rest.size() > 16) {
+                const char* first = rest.c_str() + 17;
+                const char* last = rest.c_str() + rest.size();
+                auto [end, err] = std::from_chars(first, last, n);
+                if (rest[16] != '-' || *first == '0' || err != std::errc() || end != last ||
+                    n < 2 || n > kMaxCopyNumber)
+                    continue;
+            }
             struct stat st {};
             const std::string full = dir + "/" + name;
             if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-            copies.push_back(
-                {full, rest.substr(0, 16), rest.size() > 16 ? std::atol(rest.c_str() + 17) : 1});
+            copies.push_back({full, rest.substr(0, 16), n});
         }
         ::closedir(d);
     }
+    // Copies named before the numbering counted over all of them share their numbers:
+    // among those the stamp tells.
     std::sort(copies.begin(), copies.end(), [](const CorruptCopy& a, const CorruptCopy& b) {
-        return a.stamp != b.stamp ? a.stamp < b.stamp : a.n < b.n;
+        return a.n != b.n ? a.n < b.n : a.stamp < b.stamp;
     });
     return copies;
 }
@@ -229,6 +402,41 @@ void removeStaleTemporaries(const std::string& path) {
 
 }  // namespace
 
+std::string SettingsStore::serialise(const std::map<std::string, StoredValue>& values,
+                                     const std::map<std::string, std::string>& carried) {
+    rapidjson::StringBuffer buffer;
+    StoreWriter w(buffer);
+    w.StartObject();
+    auto v = values.begin();
+    auto c = carried.begin();
+    while (v != values.end() || c != carried.end()) {
+        // One sorted list of both; a key that has a value is no longer carried.
+        if (c == carried.end() || (v != values.end() && v->first <= c->first)) {
+            if (c != carried.end() && c->first == v->first) ++c;
+            w.Key(v->first);
+            w.StartObject();
+            w.Key("type");
+            if (v->second.type == StoredValue::Type::Int) {
+                w.String("int", 3);
+                w.Key("value");
+                w.Int(v->second.i);
+            } else {
+                w.String("float", 5);
+                w.Key("value");
+                w.RawValue(formatFloat(v->second.f));
+            }
+            w.EndObject();
+            ++v;
+        } else {
+            w.Key(c->first);
+            w.RawValue(c->second);
+            ++c;
+        }
+    }
+    w.EndObject();
+    return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
+}
+
 SettingsStore& SettingsStore::instance() {
     static SettingsStore s;
     return s;
@@ -238,8 +446,9 @@ void SettingsStore::open(const std::string& path) {
     close();
     path_ = path;
     values_.clear();
+    carried_.clear();
+    written_.clear();
     heldBack_.clear();
-    lockTried_ = false;
     if (path.empty()) return;
     io::protectPath(path);
     io::protectPath(path + ".lock");
@@ -247,41 +456,43 @@ void SettingsStore::open(const std::string& path) {
     struct stat st {};
     const bool present = ::lstat(path.c_str(), &st) == 0;
     // Another process's store is still read: this one plays with the player's values.
-    const bool ours = (present && !S_ISREG(st.st_mode)) || takeLock();
+    const bool ours = (present && !S_ISREG(st.st_mode)) || takeLock() != Lock::Refused;
+    const bool anotherProcess = !ours && lockInUse_;
     std::string why;
-    switch (load(path, values_, true, why)) {
+    Loaded loaded;
+    switch (load(path, loaded, true, why)) {
         case Load::Ok:
+            values_ = std::move(loaded.values);
+            carried_ = std::move(loaded.carried);
+            return;
         case Load::Missing:
             return;
         case Load::Unreadable:
-            values_.clear();
-            if (!ours) return;
+            if (anotherProcess) return;
             heldBack_ = path + " could not be read (" + why + ")";
             log("STORE: %s cannot be read (%s); it is left as it is and nothing is written over "
                 "it: values are kept in memory",
                 path.c_str(), why.c_str());
             return;
         case Load::Corrupt:
-            values_.clear();
             if (ours) setAside(why);  // else it is the other process's to set aside
             return;
     }
 }
 
 void SettingsStore::setAside(const std::string& why) {
-    const std::string stamp = utcStamp();
-    const std::string base = path_ + ".corrupt-" + stamp;
-    // After the newest copy of this second, so the newest always sorts last.
-    long n = 1;
-    for (const CorruptCopy& c : corruptCopies(path_))
-        if (c.stamp == stamp) n = std::max(n, c.n + 1);
+    const std::string base = path_ + ".corrupt-" + utcStamp();
+    // One past the newest copy kept, so the order of the names is the order of creation.
+    const std::vector<CorruptCopy> before = corruptCopies(path_);
+    long n = before.empty() ? 1 : before.back().n + 1;
     std::string aside;
     int err = 0;
-    for (int tries = 0; tries < 1000; ++tries, ++n) {
+    for (int tries = 0; tries < 1000 && n <= kMaxCopyNumber; ++tries, ++n) {
         aside = n > 1 ? base + "-" + std::to_string(n) : base;
         err = renameNoReplace(path_, aside) ? 0 : errno;
         if (err != EEXIST) break;
     }
+    if (n > kMaxCopyNumber) err = EEXIST;
     if (err != 0) {
         heldBack_ = path_ + " is damaged and could not be set aside";
         log("STORE: %s is corrupt (%s) and cannot be set aside as %s (%s); it is left as it is "
@@ -291,48 +502,117 @@ void SettingsStore::setAside(const std::string& why) {
     }
     log("STORE: %s is corrupt (%s); set aside as %s; starting empty", path_.c_str(), why.c_str(),
         aside.c_str());
-    const std::vector<CorruptCopy> copies = corruptCopies(path_);
-    for (std::size_t i = 0; i + kKeptCorruptCopies < copies.size(); ++i)
-        ::unlink(copies[i].path.c_str());
+    std::vector<CorruptCopy> copies = corruptCopies(path_);
+    // The copy just made is never one of those that go, whatever its name sorts as.
+    copies.erase(std::remove_if(copies.begin(), copies.end(),
+                                [&](const CorruptCopy& c) { return c.path == aside; }),
+                 copies.end());
+    const auto others = static_cast<std::size_t>(kKeptCorruptCopies - 1);
+    for (std::size_t i = 0; i + others < copies.size(); ++i) ::unlink(copies[i].path.c_str());
 }
 
-bool SettingsStore::takeLock() {
+SettingsStore::Lock SettingsStore::takeLock() {
 #ifdef __EMSCRIPTEN__
     // A page's store is in the browser's storage: one tab writes it, by the page's Web Lock.
-    return true;
+    return Lock::Held;
 #else
-    if (lockFd_ >= 0) return true;
+    if (lockFd_ >= 0) return Lock::Held;
     const std::string lockPath = path_ + ".lock";
     const int fd =
         ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        // No folder yet: the first flush makes it and takes the lock then.
-        if (errno == ENOENT) return true;
-        lockTried_ = true;
-        log("STORE: cannot lock %s (%s); writing without the lock", lockPath.c_str(),
-            std::strerror(errno));
-        return true;
+    auto refuse = [&](const char* why) {
+        heldBack_ = path_ + " cannot be locked";
+        log("STORE: cannot lock %s (%s); this one keeps its values in memory and writes nothing",
+            lockPath.c_str(), why);
+        return Lock::Refused;
+    };
+    // No folder yet: the first flush makes it and takes the lock then.
+    lockInUse_ = false;
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return Lock::NoFolder;
+    if (fd < 0) return refuse(errno == ELOOP ? "it is a symbolic link" : std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refuse("it is not a regular file");
     }
-    lockTried_ = true;
+    // The umask may have taken bits the owner needs, and a lock made by root in the
+    // player's folder would keep the player's own later runs out.
+    if (st.st_uid == ::geteuid() && (st.st_mode & 07777) != 0600) ::fchmod(fd, 0600);
+    struct stat folder {};
+    if (::geteuid() == 0 && st.st_uid == 0 && ::stat(io::folderOf(path_).c_str(), &folder) == 0 &&
+        folder.st_uid != 0 && ::fchown(fd, folder.st_uid, folder.st_gid) != 0)
+        log("STORE: cannot give %s to its folder's owner (%s)", lockPath.c_str(),
+            std::strerror(errno));
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         ::close(fd);
         if (err == EWOULDBLOCK) {
+            lockInUse_ = true;
             heldBack_ = path_ + " is in use by another process";
             log("STORE: %s is in use by another process; this one keeps its values in memory and "
                 "writes nothing",
                 path_.c_str());
-            return false;
+            return Lock::Refused;
         }
-        log("STORE: cannot lock %s (%s); writing without the lock", lockPath.c_str(),
-            std::strerror(err));
-        return true;
+        return refuse(std::strerror(err));
     }
     lockFd_ = fd;
+    lockDev_ = st.st_dev;
+    lockIno_ = st.st_ino;
     // Ours now, so whatever a dead writer left half-done can go.
     removeStaleTemporaries(path_);
-    return true;
+    return Lock::Held;
 #endif
+}
+
+bool SettingsStore::lockStillHeld() const {
+#ifdef __EMSCRIPTEN__
+    return true;
+#else
+    // A lock on a file that is no longer at the lock's name (its folder removed, the file
+    // replaced) keeps nobody else out.
+    struct stat st {};
+    return lockFd_ >= 0 && ::lstat((path_ + ".lock").c_str(), &st) == 0 && st.st_dev == lockDev_ &&
+           st.st_ino == lockIno_;
+#endif
+}
+
+bool SettingsStore::rereadAfterLateLock() {
+    // Another game may have written the file while this one had no lock: what it wrote
+    // wins over what this one wrote where it had nothing (a first launch's defaults);
+    // this one's changes to values it had read stand.
+    std::string why;
+    Loaded disk;
+    switch (load(path_, disk, false, why)) {
+        case Load::Missing:
+            return true;
+        case Load::Unreadable:
+            heldBack_ = path_ + " could not be read (" + why + ")";
+            log("STORE: %s cannot be read (%s); it is left as it is and nothing is written over "
+                "it: values are kept in memory",
+                path_.c_str(), why.c_str());
+            return false;
+        case Load::Corrupt:
+            setAside(why);
+            return heldBack_.empty();
+        case Load::Ok:
+            break;
+    }
+    auto ours = [&](const std::string& key) {
+        auto w = written_.find(key);
+        return w != written_.end() && w->second;
+    };
+    for (const auto& [key, v] : disk.values) {
+        if (ours(key)) continue;
+        values_[key] = v;
+        carried_.erase(key);
+    }
+    for (const auto& [key, json] : disk.carried) {
+        if (ours(key)) continue;
+        values_.erase(key);
+        carried_[key] = json;
+    }
+    return true;
 }
 
 void SettingsStore::close() {
@@ -353,13 +633,25 @@ int SettingsStore::getInteger(const std::string& key) const {
     return static_cast<int>(f);
 }
 
+bool SettingsStore::has(const std::string& key) const {
+    return values_.count(key) != 0 || carried_.count(key) != 0;
+}
+
+void SettingsStore::noteWrite(const std::string& key) { written_.emplace(key, has(key)); }
+
+void SettingsStore::put(const std::string& key, const StoredValue& v) {
+    noteWrite(key);
+    values_[key] = v;
+    carried_.erase(key);
+}
+
 void SettingsStore::setInteger(const std::string& key, int v) {
     trace("store",
           {{"op", std::string("set_int")}, {"key", key}, {"value", static_cast<long long>(v)}});
     StoredValue s;
     s.type = StoredValue::Type::Int;
     s.i = v;
-    values_[key] = s;
+    if (!setValue(key, s)) log("STORE: '%s' not stored: a key may not hold a NUL", key.c_str());
 }
 
 void SettingsStore::setFloat(const std::string& key, float v) {
@@ -368,16 +660,24 @@ void SettingsStore::setFloat(const std::string& key, float v) {
     StoredValue s;
     s.type = StoredValue::Type::Float;
     s.f = v;
-    if (!setValue(key, s)) log("STORE: '%s' not stored: %f is not a finite number", key.c_str(), v);
+    if (!setValue(key, s))
+        log("STORE: '%s' not stored: %f is not a finite number or the key holds a NUL", key.c_str(),
+            v);
 }
 
 bool SettingsStore::setValue(const std::string& key, StoredValue v) {
     if (v.type == StoredValue::Type::Float && !std::isfinite(v.f)) return false;
-    values_[key] = v;
+    // The file could hold it, but it would read back as another, shorter key.
+    if (key.find('\0') != std::string::npos) return false;
+    put(key, v);
     return true;
 }
 
-void SettingsStore::remove(const std::string& key) { values_.erase(key); }
+void SettingsStore::remove(const std::string& key) {
+    noteWrite(key);
+    values_.erase(key);
+    carried_.erase(key);
+}
 
 bool SettingsStore::flush() {
     trace("store", {{"op", std::string("flush")}});
@@ -389,21 +689,39 @@ bool SettingsStore::flush() {
         log("STORE: not writing: %s; values kept in memory", heldBack_.c_str());
         return false;
     }
-    const std::string data = serialise(values_);
-    if (data.size() > kMaxFileBytes) {
+    auto fits = [&](const std::string& data) {
+        if (data.size() <= kMaxFileBytes) return true;
         log("STORE: not writing %s: %zu bytes, more than a store may hold (%zu); values kept in "
             "memory",
             path_.c_str(), data.size(), kMaxFileBytes);
         return false;
-    }
+    };
+    std::string data = serialise(values_, carried_);
+    if (!fits(data)) return false;
     std::string why;
     if (!io::makeFolders(io::folderOf(path_), why)) {
         log("STORE: cannot write %s (%s); values kept in memory", path_.c_str(), why.c_str());
         return false;
     }
-    if (!lockTried_ && !takeLock()) {
-        log("STORE: not writing: %s; values kept in memory", heldBack_.c_str());
-        return false;
+    if (!lockStillHeld()) {
+        if (lockFd_ >= 0) {
+            log("STORE: %s.lock is no longer the lock this game holds; taking it again",
+                path_.c_str());
+            ::close(lockFd_);
+            lockFd_ = -1;
+        }
+        const Lock lock = takeLock();
+        if (lock == Lock::NoFolder) {
+            log("STORE: cannot lock %s.lock (its folder went away); values kept in memory",
+                path_.c_str());
+            return false;
+        }
+        if (lock == Lock::Refused || !rereadAfterLateLock()) {
+            log("STORE: not writing: %s; values kept in memory", heldBack_.c_str());
+            return false;
+        }
+        data = serialise(values_, carried_);
+        if (!fits(data)) return false;
     }
     if (!io::replaceFile(path_, data, 0600, true, why)) {
         log("STORE: cannot write %s (%s); values kept in memory", path_.c_str(), why.c_str());
@@ -413,10 +731,10 @@ bool SettingsStore::flush() {
 }
 
 std::optional<std::map<std::string, StoredValue>> SettingsStore::readFile(const std::string& path) {
-    std::map<std::string, StoredValue> values;
+    Loaded loaded;
     std::string why;
-    if (load(path, values, false, why) != Load::Ok) return std::nullopt;
-    return values;
+    if (load(path, loaded, false, why) != Load::Ok) return std::nullopt;
+    return loaded.values;
 }
 
 std::string SettingsStore::formatFloat(float f) {

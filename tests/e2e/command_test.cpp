@@ -82,6 +82,15 @@ TEST(CommandReader, AcceptsEachCommandWithItsArguments) {
         {"store_set float just below halfway past FLT_MAX",
          R"({"cmd":"store_set","key":"k","type":"float","value":3.4028235677973362e38})",
          Cmd::StoreSet, [](const Command& c) { EXPECT_EQ(c.floatValue, FLT_MAX); }},
+        // Below halfway, though the nearest double is halfway itself (which rounds to 2^128):
+        // the digits are rounded to a float once.
+        {"store_set float below halfway whose nearest double is halfway",
+         R"({"cmd":"store_set","key":"k","type":"float","value":3.4028235677973366e38})",
+         Cmd::StoreSet, [](const Command& c) { EXPECT_EQ(c.floatValue, FLT_MAX); }},
+        {"store_set float a hair below halfway, every digit written",
+         R"({"cmd":"store_set","key":"k","type":"float",)"
+         R"("value":-340282356779733661637539395458142568447.99})",
+         Cmd::StoreSet, [](const Command& c) { EXPECT_EQ(c.floatValue, -FLT_MAX); }},
         {"store_set absent", R"({"cmd":"store_set","key":"chack_lock_level","type":"absent"})",
          Cmd::StoreSet, [](const Command& c) { EXPECT_EQ(c.type, StoreSetType::Absent); }},
         {"screenshot", R"({"cmd":"screenshot","path":"/tmp/a b.png"})", Cmd::Screenshot,
@@ -168,7 +177,11 @@ TEST(CommandReader, RefusesBadLinesWithAReason) {
         {"store_set float beyond a float",
          R"({"cmd":"store_set","key":"k","type":"float","value":1e39})", "32-bit"},
         {"store_set float halfway past FLT_MAX (rounds to infinity)",
-         R"({"cmd":"store_set","key":"k","type":"float","value":3.4028235677973366e38})", "32-bit"},
+         R"({"cmd":"store_set","key":"k","type":"float",)"
+         R"("value":340282356779733661637539395458142568448})",
+         "32-bit"},
+        {"store_set float past halfway",
+         R"({"cmd":"store_set","key":"k","type":"float","value":3.4028236e38})", "32-bit"},
         {"store_set float of infinity's spelling",
          R"({"cmd":"store_set","key":"k","type":"float","value":Infinity})", "not JSON"},
         {"store_set absent given a value",

@@ -67,13 +67,48 @@ class FirstAndLaterLaunches(GameTestCase):
         self.assertEqual(g.state()["screen"], "MainScreen")
         self.finish(g)
 
-    def test_a_marker_other_than_one_rewrites_every_default(self):
-        g = self.start()
-        g.ok("store_set", key="Arcade_best_score", type="int", value=41)
-        g.ok("store_set", key="temp", type="int", value=2)
-        self.assertEqual(g.store()["temp"], {"type": "int", "value": 2})
-        self.finish(g)
-        g = self.start()
+    def test_a_launch_writes_a_default_only_where_its_key_is_absent(self):
+        bests = {
+            "best_score": {"type": "float", "value": 12.5},
+            "Arcade_best_score": {"type": "int", "value": 321},
+            "Time_best_score": {"type": "int", "value": 30},
+            "Alert_best_score": {"type": "int", "value": 7},
+            "Classic_BG_best_score": {"type": "float", "value": 40.25},
+        }
+        # The marker as a previous run (or another program) left it beside whole bests.
+        cases = [
+            ("missing", None, [("set_int", "temp", 1), ("flush", None, None)]),
+            ("of another value", {"type": "int", "value": 2}, []),
+            ("an int written 1.0", {"type": "int", "value": 1.0}, []),
+            ("a string", {"type": "int", "value": "1"}, []),
+            ("without a type", 1, []),
+            ("a float", {"type": "float", "value": 1.0}, []),
+        ]
+        for what, marker, ops in cases:
+            with self.subTest(marker=what):
+                store = dict(bests)
+                if marker is not None:
+                    store["temp"] = marker
+                path = self.path("store-%d.json" % cases.index((what, marker, ops)))
+                with open(path, "w") as f:
+                    json.dump(store, f)
+                g = self.start(store=path)
+                self.assertEqual(store_ops(g.events()), ops)
+                on_disk = g.store()
+                for key, value in bests.items():
+                    self.assertEqual(on_disk[key], value, key)
+                self.finish(g)
+                with open(path) as f:
+                    kept = json.load(f)
+                self.assertEqual(kept.get("temp"), marker if marker is not None
+                                 else {"type": "int", "value": 1})
+                self.assertEqual({k: kept[k] for k in bests}, bests)
+
+    def test_a_store_with_no_keys_gets_the_six_first_launch_writes(self):
+        path = self.path("empty.json")
+        with open(path, "w") as f:
+            f.write("{}\n")
+        g = self.start(store=path)
         self.assertEqual(store_ops(g.events()), self.first_launch_ops())
         self.assertEqual(g.store(), DEFAULT_STORE)
         self.finish(g)

@@ -250,13 +250,16 @@ TEST_F(SettingsTest, FloatsOfEveryMagnitudeComeBackFromTheFile) {
         ASSERT_EQ(store.values().count(key), 1u) << slurp(path);
         EXPECT_EQ(std::memcmp(&store.values().at(key).f, &f, sizeof f), 0);
     }
-    // What other writers put for the largest float reads as it too.
+    // What other writers put for the largest float reads as it too, down to a decimal
+    // below halfway to 2^128 whose nearest double is halfway: digits rounded once.
     spit(path, R"({"a": {"type": "float", "value": 3.4028234663852886e38},
                    "b": {"type": "float", "value": 3.40282356e38},
-                   "too_far": {"type": "float", "value": 3.4028235677973366e38}})");
+                   "c": {"type": "float", "value": 3.4028235677973366e38},
+                   "too_far": {"type": "float", "value": 340282356779733661637539395458142568448}})");
     store.open(path);
     EXPECT_EQ(store.values().at("a").f, FLT_MAX);
     EXPECT_EQ(store.values().at("b").f, FLT_MAX);
+    EXPECT_EQ(store.values().at("c").f, FLT_MAX);
     EXPECT_EQ(store.values().count("too_far"), 0u) << "it would be infinity";
 }
 

@@ -165,20 +165,27 @@ TEST_F(LaunchTest, ExistingViewIsKept) {
     EXPECT_EQ(existing->getFrameSize(), eng::Size(1080, 1920));
 }
 
-TEST_F(LaunchTest, FirstLaunchDefaultsDependOnTheMarker) {
+// A default is written only under a key the store lacks: a marker of any other value or
+// shape beside the bests leaves every best as it was.
+TEST_F(LaunchTest, FirstLaunchDefaultsGoOnlyWhereAKeyIsAbsent) {
+    using T = eng::StoredValue::Type;
     struct Case {
         const char* what;
         std::optional<eng::StoredValue> temp;  // nullopt: never written
-        bool writesDefaults;
+        bool withBests;
+        std::vector<std::string> writes;
     };
+    const std::vector<std::string> markerOnly = {"set_int temp 1", "flush"};
     const Case cases[] = {
-        {"clean store", std::nullopt, true},
-        {"marker 1", eng::StoredValue{eng::StoredValue::Type::Int, 1, 0}, false},
-        {"marker 2", eng::StoredValue{eng::StoredValue::Type::Int, 2, 0}, true},
-        {"marker 0", eng::StoredValue{eng::StoredValue::Type::Int, 0, 0}, true},
-        {"marker -1", eng::StoredValue{eng::StoredValue::Type::Int, -1, 0}, true},
-        // The marker is read as an integer: a float 1.9 reads 1.
-        {"float marker 1.9", eng::StoredValue{eng::StoredValue::Type::Float, 0, 1.9f}, false},
+        {"clean store", std::nullopt, false, kDefaults},
+        {"marker 1", eng::StoredValue{T::Int, 1, 0}, true, {}},
+        {"marker missing beside the bests", std::nullopt, true, markerOnly},
+        {"marker 2", eng::StoredValue{T::Int, 2, 0}, true, {}},
+        {"marker 0", eng::StoredValue{T::Int, 0, 0}, true, {}},
+        {"marker -1", eng::StoredValue{T::Int, -1, 0}, true, {}},
+        {"float marker 1.9", eng::StoredValue{T::Float, 0, 1.9f}, true, {}},
+        {"a marker and no bests", eng::StoredValue{T::Int, 1, 0}, false,
+         std::vector<std::string>(kDefaults.begin() + 2, kDefaults.end())},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,20 +194,25 @@ TEST_F(LaunchTest, FirstLaunchDefaultsDependOnTheMarker) {
         std::remove(storePath.c_str());
         store.open(storePath);
         if (c.temp) store.setValue("temp", *c.temp);
-        // Best results of an earlier run (every default key present, as a finished first
-        // launch leaves them).
-        store.setValue("best_score", {eng::StoredValue::Type::Float, 0, 23.7f});
-        store.setValue("Arcade_best_score", {eng::StoredValue::Type::Int, 41, 0});
-        store.setValue("Time_best_score", {eng::StoredValue::Type::Int, 12, 0});
-        store.setValue("Alert_best_score", {eng::StoredValue::Type::Int, 9, 0});
-        store.setValue("Classic_BG_best_score", {eng::StoredValue::Type::Float, 0, 31.5f});
-        store.setValue("chack_lock_level", {eng::StoredValue::Type::Int, 2, 0});
+        if (c.withBests) {
+            store.setValue("best_score", {T::Float, 0, 23.7f});
+            store.setValue("Arcade_best_score", {T::Int, 41, 0});
+            store.setValue("Time_best_score", {T::Int, 12, 0});
+            store.setValue("Alert_best_score", {T::Int, 9, 0});
+            store.setValue("Classic_BG_best_score", {T::Float, 0, 31.5f});
+        }
+        store.setValue("chack_lock_level", {T::Int, 2, 0});
 
         ASSERT_TRUE(launch());
 
-        EXPECT_EQ(storeOps, c.writesDefaults ? kDefaults : std::vector<std::string>{});
-        EXPECT_EQ(store.getInteger("best_score"), c.writesDefaults ? 100 : 23);
-        EXPECT_EQ(store.getInteger("Arcade_best_score"), c.writesDefaults ? 0 : 41);
+        EXPECT_EQ(storeOps, c.writes);
+        EXPECT_EQ(store.getInteger("best_score"), c.withBests ? 23 : 100);
+        EXPECT_EQ(store.getInteger("Arcade_best_score"), c.withBests ? 41 : 0);
+        const eng::StoredValue temp = store.values().at("temp");
+        const eng::StoredValue expected = c.temp ? *c.temp : eng::StoredValue{T::Int, 1, 0};
+        EXPECT_EQ(temp.type, expected.type);
+        EXPECT_EQ(temp.i, expected.i);
+        EXPECT_EQ(temp.f, expected.f);
         EXPECT_EQ(store.getInteger("chack_lock_level"), 2);  // never reset
     }
 }

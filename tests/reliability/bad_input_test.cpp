@@ -132,7 +132,14 @@ TEST(BadInput, AStoreThatCannotBeWrittenIsLoggedAndTheGamePlaysOn) {
     }
 }
 
-TEST(BadInput, AStoreFileOfTheWrongShapeIsLoggedAndRewrittenWithTheDefaults) {
+std::string contentOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A file that is no store at all is set aside as it was, and the launch starts from the
+// first-launch values.
+TEST(BadInput, AFileThatIsNoStoreIsSetAsideAsItWas) {
     struct Case {
         const char* name;
         const char* text;
@@ -142,11 +149,9 @@ TEST(BadInput, AStoreFileOfTheWrongShapeIsLoggedAndRewrittenWithTheDefaults) {
         {"array instead of an object", "[1, 2, 3]\n",
          "is corrupt (not a JSON object); set aside as"},
         {"values without their types", "{\"temp\": 1, \"best_score\": 23.5}\n",
-         "STORE: skipping entry 'temp' of"},
-        {"types that do not match",
-         "{\"temp\": {\"type\": \"int\", \"value\": \"1\"}, "
-         "\"best_score\": {\"type\": \"int\", \"value\": 1.5}}\n",
-         "STORE: skipping entry 'best_score'"},
+         "none of whose entries is a stored value); set aside as"},
+        {"a language file", "{\"Classic\": \"Klassik\", \"Arcade\": \"Arkade\"}\n",
+         "none of whose entries is a stored value); set aside as"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,14 +162,59 @@ TEST(BadInput, AStoreFileOfTheWrongShapeIsLoggedAndRewrittenWithTheDefaults) {
         config.storePath = path;
         Game game(config);
         EXPECT_TRUE(game.logContains(c.logLine)) << dump(game);
-        // "temp" did not read 1, so the first launch wrote its defaults again.
+        std::vector<std::string> copies;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            if (e.path().filename().string().rfind("settings.json.corrupt-", 0) == 0)
+                copies.push_back(e.path().string());
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(contentOf(copies[0]), c.text);
         const auto values = eng::SettingsStore::readFile(path);
         ASSERT_TRUE(values.has_value());
+        EXPECT_EQ(values->size(), 6u);
         EXPECT_EQ(values->at(keys::kFirstLaunch).i, 1);
-        EXPECT_EQ(values->at(keys::kClassicBest).type, eng::StoredValue::Type::Float);
-        EXPECT_EQ(values->at(keys::kArcadeBest).type, eng::StoredValue::Type::Int);
         playOn(game);
     }
+}
+
+// Entries the store does not understand stay in the file as they were, through the
+// launch's writes; a key holding a NUL neither hides nor stands for the key before it.
+TEST(BadInput, EntriesTheStoreDoesNotUnderstandAreCarriedThroughEveryWrite) {
+    ScratchDir dir("carried");
+    const std::string path = dir.file("settings.json");
+    writeFile(path,
+              "{\"Alert_best_score\": {\"type\": \"int\", \"value\": 7},\n"
+              " \"Arcade_best_score\": {\"type\": \"int\", \"value\": 5.0},\n"
+              " \"Time_best_score\": {\"type\": \"int\", \"value\": 4294967296},\n"
+              " \"best_score\": {\"type\": \"float\", \"value\": 23.5},\n"
+              " \"best_score\\u0000x\": {\"type\": \"int\", \"value\": 1},\n"
+              " \"Classic_BG_best_score\": {\"type\": \"float\", \"value\": \"12.5\"},\n"
+              " \"future_key\": {\"type\": \"colour\", \"value\": [1, 2], \"alpha\": 0.5}}\n");
+    Game::Config config;
+    config.storePath = path;
+    Game game(config);
+    EXPECT_TRUE(game.logContains("STORE: skipping entry 'Arcade_best_score'")) << dump(game);
+    eng::SettingsStore& store = eng::SettingsStore::instance();
+    EXPECT_EQ(store.getInteger(keys::kClassicBest), 23);
+    EXPECT_EQ(store.getInteger(keys::kAlertBest), 7);
+    // Only the marker was missing.
+    EXPECT_EQ(contentOf(path),
+              "{\n"
+              "  \"Alert_best_score\": {\"type\": \"int\", \"value\": 7},\n"
+              "  \"Arcade_best_score\": {\"type\":\"int\",\"value\":5.0},\n"
+              "  \"Classic_BG_best_score\": {\"type\":\"float\",\"value\":\"12.5\"},\n"
+              "  \"Time_best_score\": {\"type\":\"int\",\"value\":4294967296},\n"
+              "  \"best_score\": {\"type\": \"float\", \"value\": 23.5},\n"
+              "  \"best_score\\u0000x\": {\"type\":\"int\",\"value\":1},\n"
+              "  \"future_key\": {\"type\":\"colour\",\"value\":[1,2],\"alpha\":0.5},\n"
+              "  \"temp\": {\"type\": \"int\", \"value\": 1}\n"
+              "}\n");
+    // A game's own write of a carried key replaces it with the understood value.
+    store.setInteger(keys::kArcadeBest, 12);
+    ASSERT_TRUE(store.flush());
+    EXPECT_NE(contentOf(path).find("\"Arcade_best_score\": {\"type\": \"int\", \"value\": 12}"),
+              std::string::npos);
+    EXPECT_NE(contentOf(path).find("\"future_key\": {\"type\":\"colour\""), std::string::npos);
+    playOn(game);
 }
 
 TEST(BadInput, ALanguageFileWithMembersThatAreNotTextShowsTheKeys) {

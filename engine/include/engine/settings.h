@@ -10,12 +10,19 @@
 //   read error, or something that is not a regular file: a folder, FIFO, device, socket or
 //   link) is left as it is;
 // - a store another process has open (an advisory lock on "<file>.lock" for the life of
-//   the process) is that process's to write.
-// In each of the last three cases the values live in memory only and no flush writes
-// anything (one log line each). A folder that cannot be written gets one log line per
-// failing flush and the values stay in memory. Writes and flushes are recorded (trace kind
-// "store").
+//   the process) is that process's to write, and so is one whose lock cannot be had at all
+//   (a lock file that cannot be opened or locked): without the lock nothing is written;
+// - entries the store does not understand (another shape, unknown keys, a key holding a
+//   NUL) are carried through every flush as they were, and a JSON object none of whose
+//   entries is a stored value (some other program's file) is set aside, never replaced.
+// A lock taken late (the folder was not there yet, or the lock file was taken away while
+// the game ran) reads the file again before the first write. In each of the last three cases the
+// values live in memory only and no flush writes anything (one log line each). A folder that cannot
+// be written gets one log line per failing flush and the values stay in memory. Writes and flushes
+// are recorded (trace kind "store").
 #pragma once
+
+#include <sys/types.h>
 
 #include <cmath>
 #include <cstddef>
@@ -47,6 +54,9 @@ public:
 
     /// An absent key reads 0; a float reads as its whole part, truncated toward zero.
     int getInteger(const std::string& key) const;
+    /// Whether the key is in the store at all, as a value or as an entry it carries
+    /// without understanding it.
+    bool has(const std::string& key) const;
     void setInteger(const std::string& key, int v);
     /// A value that is not finite is not stored (one log line): the file could not hold it.
     void setFloat(const std::string& key, float v);
@@ -54,13 +64,18 @@ public:
     bool flush();
 
     /// Not recorded: for a settings editor (the automation mode's store_set). False (and
-    /// nothing stored) for a float that is not finite.
+    /// nothing stored) for a float that is not finite or a key holding a NUL.
     bool setValue(const std::string& key, StoredValue v);
     void remove(const std::string& key);
     const std::map<std::string, StoredValue>& values() const { return values_; }
 
-    /// Parses a store file; nullopt when it is missing, unreadable or malformed.
+    /// Parses a store file; nullopt when it is missing, unreadable or malformed. Entries
+    /// it does not understand are left out.
     static std::optional<std::map<std::string, StoredValue>> readFile(const std::string& path);
+    /// The store file's text for these values, and for entries carried as they were read
+    /// (key to JSON text).
+    static std::string serialise(const std::map<std::string, StoredValue>& values,
+                                 const std::map<std::string, std::string>& carried = {});
     /// The shortest decimal text that reads back as the same 32-bit float.
     static std::string formatFloat(float f);
 
@@ -70,22 +85,25 @@ public:
     static constexpr int kKeptCorruptCopies = 5;
 
 private:
+    enum class Lock { Held, NoFolder, Refused };
     SettingsStore() = default;
-    bool takeLock();
+    Lock takeLock();
+    bool lockStillHeld() const;
+    bool rereadAfterLateLock();
     void setAside(const std::string& why);
+    void put(const std::string& key, const StoredValue& v);
+    void noteWrite(const std::string& key);
     std::string path_;
     std::map<std::string, StoredValue> values_;
+    // Entries read and not understood: key to their JSON text, written back as they were.
+    std::map<std::string, std::string> carried_;
+    // Keys written since the file was read, and whether the key was there before.
+    std::map<std::string, bool> written_;
     std::string heldBack_;
     int lockFd_ = -1;
-    bool lockTried_ = false;
+    bool lockInUse_ = false;  // the last refusal was another process's lock
+    dev_t lockDev_ = 0;
+    ino_t lockIno_ = 0;
 };
-
-/// Whether d is a number that rounds to a finite 32-bit float: FLT_MAX and everything
-/// nearer to it than to 2^128, whatever the sign.
-inline bool roundsToFloat(double d) {
-    // 2^128 - 2^103, halfway between FLT_MAX and 2^128: a tie rounds to the even 2^128.
-    constexpr double kHalfwayPastMax = 340282356779733661637539395458142568448.0;
-    return std::isfinite(d) && std::fabs(d) < kHalfwayPastMax;
-}
 
 }  // namespace eng
