@@ -188,7 +188,7 @@ void PianoBoard::onTouchEnded(eng::Touch& touch) { (void)convertTouchToNodeSpace
 void PianoBoard::onKeyReleased(eng::KeyCode code) {
     if (code != eng::KeyCode::Back) return;
     if (rules().advertOnBack) AdmobHelper::showAdFullScreen();
-    nav::goTo(rules().levelTarget());
+    nav::goTo(rules().levelTarget);
 }
 
 void PianoBoard::firstTouch() {

@@ -131,13 +131,13 @@ void PianoBoard::complete_popup(float dt) {
 void PianoBoard::level(eng::Node* sender) {
     (void)sender;
     playEffect("Tap sound.mp3");
-    nav::goTo(rules().levelTarget());
+    nav::goTo(rules().levelTarget);
 }
 
 void PianoBoard::replay(eng::Node* sender) {
     (void)sender;
     playEffect("Tap sound.mp3");
-    nav::goTo(rules().replayTarget());
+    nav::goTo(rules().replayTarget);
 }
 
 void PianoBoard::facebook(eng::Node* sender) {

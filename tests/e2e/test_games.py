@@ -219,5 +219,33 @@ class Modes(GameTestCase):
         self.finish(g)
 
 
+class OneScreenPerEvent(GameTestCase):
+    def test_back_key_over_a_rate_prompt_builds_one_main_screen(self):
+        # The prompt stays attached to the mode selection screen once closed; both listen
+        # for keys, and each main screen build pauses the music once.
+        for close_with in (None, "cancel_button", "rate_button"):
+            with self.subTest(close_with or "prompt shown"):
+                g = self.start("--seed", "11", store="%s.json" % (close_with or "shown"))
+                g.tap_named("play_button")
+                g.frames(1)
+                g.tap_named("deco_tile[7]")  # Alert, locked on a first launch
+                g.frames(1)
+                self.assertEqual(g.state()["screen"], "Main_LevelScreen")
+                self.assertIsNotNone(find(g.tree(), "Rate_Us_Popup_screen"))
+                if close_with:
+                    g.tap_named(close_with)
+                    g.frames(1)
+                g.events()
+                self.assertTrue(g.ok("key", code="back")["delivered"])
+                g.frames(1)
+                events = g.events()
+                self.assertEqual(g.state()["screen"], "MainScreen")
+                pauses = [e for e in of_kind(events, "music") if e["op"] == "pause"]
+                self.assertEqual(len(pauses), 1, events)
+                self.assertEqual([e["screen"] for e in of_kind(events, "scene")], ["MainScreen"])
+                self.assertEqual([t for t in log_texts(events) if "NAVIGATION" in t], [])
+                self.finish(g)
+
+
 if __name__ == "__main__":
     main()
