@@ -113,8 +113,44 @@ class Modes(GameTestCase):
         self.assertIn("gameover.mp3", [e["file"] for e in of_kind(g.events(), "effect")])
         tree = self.wait_for_popup(g)
         self.assertEqual(find(tree, "status_label")["text"], "Do Not Touch Image")
-        self.assertEqual(len(host_calls(g.events(), "submitScore")), 1)
+        self.assertEqual(host_calls(g.events(), "submitScore"), [], "a lost game has no time")
         self.assertEqual(g.store()["Classic_BG_best_score"], {"type": "float", "value": 100})
+        self.finish(g)
+
+    def test_classic_game_lost_on_a_white_tile_posts_nothing(self):
+        g = self.launch_to_modes()
+        self.enter(g, "deco_tile[1]", "Piano_Classic")
+        for _ in range(10):
+            self.tap_black(g, 6)
+        self.assertNotEqual(find(g.tree(), "score_label")["text"], "0.0")
+        self.lose_on_white(g)
+        tree = self.wait_for_popup(g)
+        self.assertEqual(find(tree, "status_label")["text"], "Do Not Touch White Tile")
+        self.assertEqual(host_calls(g.events(), "submitScore"), [], "a lost game has no time")
+        self.assertEqual(g.store()["best_score"], {"type": "float", "value": 100})
+        self.finish(g)
+
+    def test_a_better_classic_time_within_the_same_second_is_stored(self):
+        g = self.launch_to_modes()
+        g.ok("store_set", key="best_score", type="float", value=23.8)
+        self.enter(g, "deco_tile[1]", "Piano_Classic")
+        for _ in range(99):
+            self.tap_black(g, 1)
+        for _ in range(2000):
+            if find(g.tree(), "score_label")["text"] == "23.2":
+                break
+            g.frames(1)
+        self.assertEqual(find(g.tree(), "score_label")["text"], "23.2")
+        g.events()
+        self.tap_black(g, 0)
+        self.assertEqual(find(g.tree(), "status_label")["text"], "Level Complete")
+        best = g.store()["best_score"]
+        self.assertEqual(best["type"], "float")
+        self.assertAlmostEqual(best["value"], 23.2, delta=0.001)
+        tree = self.wait_for_popup(g)
+        self.assertEqual(find(tree, "score_value")["text"], "23.2")
+        self.assertEqual(find(tree, "best_value")["text"], "23", "the popup shows the whole part")
+        self.assertEqual([s["args"] for s in host_calls(g.events(), "submitScore")], [[23]])
         self.finish(g)
 
     def play_scrolling(self, g, taps):
