@@ -4,6 +4,7 @@
 // it with goTo. A new mode needs nothing here: it is a row of game/mode_rules.h.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "engine/scene.h"
@@ -24,8 +25,10 @@ std::unique_ptr<eng::Scene> pictureScreen();
 /// A new board of the mode (game/mode_rules.cpp).
 std::unique_ptr<eng::Scene> gameScreen(ModeId mode);
 
-/// Replaces the running scene with next (from the next frame on). A screen that failed to
-/// build leaves the current one running, with input on again and one log line.
-void goTo(std::unique_ptr<eng::Scene> next);
+/// Builds the next screen, which replaces the running scene from the next frame on. A screen
+/// that failed to build leaves the current one running, with input on again and one log line.
+/// One screen per event: from the moment a screen is asked for until it runs, a further
+/// goTo builds nothing (several handlers may answer one key or touch) and logs one line.
+void goTo(const std::function<std::unique_ptr<eng::Scene>()>& build);
 
 }  // namespace nav

@@ -26,6 +26,15 @@ std::string indexed(const char* name, int i) {
     return std::string(name) + "[" + std::to_string(i) + "]";
 }
 
+// The stored value as it is, not its whole part: 23.2 beats a stored 23.8. An absent key
+// reads 0, which no time is below.
+float storedTime(const eng::SettingsStore& store, const char* key) {
+    const auto it = store.values().find(key);
+    if (it == store.values().end()) return 0;
+    const eng::StoredValue& v = it->second;
+    return v.type == eng::StoredValue::Type::Float ? v.f : static_cast<float>(v.i);
+}
+
 }  // namespace
 
 PianoBoard::PianoBoard(ModeId mode) : rules_(&modeRules(mode)) {}
@@ -188,7 +197,7 @@ void PianoBoard::onTouchEnded(eng::Touch& touch) { (void)convertTouchToNodeSpace
 void PianoBoard::onKeyReleased(eng::KeyCode code) {
     if (code != eng::KeyCode::Back) return;
     if (rules().advertOnBack) AdmobHelper::showAdFullScreen();
-    nav::goTo(rules().levelTarget());
+    nav::goTo(rules().levelTarget);
 }
 
 void PianoBoard::firstTouch() {
@@ -220,6 +229,7 @@ void PianoBoard::countHit() {
 }
 
 void PianoBoard::endGame(const char* messageKey) {
+    finished = true;
     stopClock();
     storeIfBetter();
     setStatus(messageKey);
@@ -246,9 +256,10 @@ void PianoBoard::wrongTap() {
 bool PianoBoard::storeIfBetter() {
     const ModeRules& r = rules();
     eng::SettingsStore& store = eng::SettingsStore::instance();
-    // Both kinds compare against the integer read: a stored time counts by its whole part.
-    float best = static_cast<float>(store.getInteger(r.storedKey));
-    float now = result();
+    const float best = r.bestKind == BestKind::LowerTimeAsFloat
+                           ? storedTime(store, r.storedKey)
+                           : static_cast<float>(store.getInteger(r.storedKey));
+    const float now = result();
     bool better = r.bestKind == BestKind::LowerTimeAsFloat ? now < best : now > best;
     if (!better) return false;
     if (r.bestKind == BestKind::LowerTimeAsFloat) {

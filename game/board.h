@@ -66,6 +66,8 @@ public:
     bool started = false;
     /// Set by a wrong tap: the game is lost, whatever the board does until the popup.
     bool lost = false;
+    /// Set when the game reaches its end (the goal or the time-out), lost or not afterwards.
+    bool finished = false;
 
     // --- popup members (result_popup.cpp) ------------------------------------------------
     int popup_tap_count = 0;

@@ -19,7 +19,7 @@ enum class ModeId { Classic, ClassicPicture, Arcade, Alert, Time };
 
 /// What counts as a better result and how it is written.
 enum class BestKind {
-    LowerTimeAsFloat,  ///< a time in seconds; stored as a float, compared with its whole part
+    LowerTimeAsFloat,  ///< a time in seconds; stored as a float and compared as one
     HigherCountAsInt,  ///< points or tiles; stored and compared as an integer
 };
 

@@ -84,14 +84,20 @@ void PianoBoard::complete_popup(float dt) {
     (void)dt;
     if (popup_layer) return;  // one popup per screen
     const ModeRules& r = rules();
-    const int submitted = static_cast<int>(result());  // truncated toward zero
+    // A time trial lost before its end has no time: what its clock read would go on a
+    // lower-is-better board above every finished run.
+    const bool posts = finished || r.bestKind != BestKind::LowerTimeAsFloat;
+    auto post = [this, posts](SubmitAt at) {
+        if (posts && rules().submitAt == at)
+            AdmobHelper::Submit_Score(static_cast<int>(result()));  // truncated toward zero
+    };
 
-    if (r.submitAt == SubmitAt::BeforePopupLayer) AdmobHelper::Submit_Score(submitted);
+    post(SubmitAt::BeforePopupLayer);
     auto layer = eng::createLayer<eng::Layer>();
     layer->setName("popup_layer");
     popup_layer = addChild(std::move(layer), 990);  // squeezed with the board
     popup_layer->setScale(0);
-    if (r.submitAt == SubmitAt::AfterPopupLayer) AdmobHelper::Submit_Score(submitted);
+    post(SubmitAt::AfterPopupLayer);
     popup_layer->runAction(popIn());
     status_label->runAction(popIn());
 
@@ -125,19 +131,19 @@ void PianoBoard::complete_popup(float dt) {
     caption->setEdge(board::kTextEdge);
     video_caption = video_button->addChild(std::move(caption), 100);
 
-    if (r.submitAt == SubmitAt::Last) AdmobHelper::Submit_Score(submitted);
+    post(SubmitAt::Last);
 }
 
 void PianoBoard::level(eng::Node* sender) {
     (void)sender;
     playEffect("Tap sound.mp3");
-    nav::goTo(rules().levelTarget());
+    nav::goTo(rules().levelTarget);
 }
 
 void PianoBoard::replay(eng::Node* sender) {
     (void)sender;
     playEffect("Tap sound.mp3");
-    nav::goTo(rules().replayTarget());
+    nav::goTo(rules().replayTarget);
 }
 
 void PianoBoard::facebook(eng::Node* sender) {

@@ -129,7 +129,7 @@ void Main_LevelScreen::onTouchEnded(eng::Touch& touch) {
     if (back_button->getBoundingBox().containsPoint(p)) {
         menus::playTapSound();
         eng::setInputEnabled(false);
-        nav::goTo(MainScreen::createScene());
+        nav::goTo(&MainScreen::createScene);
         return;
     }
     for (int b = 0; b < kButtonCount; ++b) {
@@ -144,8 +144,8 @@ void Main_LevelScreen::onTouchEnded(eng::Touch& touch) {
 void Main_LevelScreen::startMode(int button) {
     if (button == kAlert && !isAlertUnlocked()) {
         // The prompt runs over this screen; input stays on so its buttons can be tapped.
-        if (auto prompt = eng::createLayer<Rate_Us_Popup_screen>())
-            addChild(std::move(prompt), 500);
+        if (auto built = eng::createLayer<Rate_Us_Popup_screen>())
+            prompt = addChild(std::move(built), 500);
         else
             eng::log("MENUS: the rate prompt could not be built");
         return;
@@ -154,27 +154,27 @@ void Main_LevelScreen::startMode(int button) {
     if (button == kClassicPic) is_Classic_bg_selected = true;
     menus::playTapSound();
     eng::setInputEnabled(false);
-    std::unique_ptr<eng::Scene> next;
     switch (button) {
         case kClassic:
-            next = nav::gameScreen(ModeId::Classic);
+            nav::goTo([] { return nav::gameScreen(ModeId::Classic); });
             break;
         case kArcade:
-            next = nav::gameScreen(ModeId::Arcade);
+            nav::goTo([] { return nav::gameScreen(ModeId::Arcade); });
             break;
         case kTime:
-            next = nav::gameScreen(ModeId::Time);
+            nav::goTo([] { return nav::gameScreen(ModeId::Time); });
             break;
         case kAlert:
-            next = nav::gameScreen(ModeId::Alert);
+            nav::goTo([] { return nav::gameScreen(ModeId::Alert); });
             break;
         default:
-            next = Piano_BG_level_screen::createScene();
+            nav::goTo(&Piano_BG_level_screen::createScene);
             break;
     }
-    nav::goTo(std::move(next));
 }
 
 void Main_LevelScreen::onKeyReleased(eng::KeyCode code) {
-    if (code == eng::KeyCode::Back) nav::goTo(MainScreen::createScene());
+    // A shown prompt is drawn above this screen and answers the back key itself.
+    if (prompt && prompt->isShown()) return;
+    if (code == eng::KeyCode::Back) nav::goTo(&MainScreen::createScene);
 }

@@ -8,6 +8,8 @@
 #include "engine/scene.h"
 #include "engine/sprite.h"
 
+class Rate_Us_Popup_screen;
+
 class Main_LevelScreen : public eng::Layer {
 public:
     /// A new scene holding a freshly built mode selection screen (nullptr if the build failed).
@@ -20,7 +22,7 @@ public:
     void onTouchMoved(eng::Touch& touch) override;
     /// Tests the back button, then the six buttons in order; acts for the first hit only.
     void onTouchEnded(eng::Touch& touch) override;
-    /// Back key: to the main screen, without sound.
+    /// Back key: to the main screen, without sound; left to a rate prompt shown over it.
     void onKeyReleased(eng::KeyCode code) override;
 
     /// Runs every frame until the stored unlock appears, then moves the padlock away.
@@ -40,4 +42,7 @@ public:
 
 private:
     void startMode(int button);
+
+    /// The latest rate prompt, a child of this layer; older ones are hidden beneath it.
+    Rate_Us_Popup_screen* prompt = nullptr;
 };

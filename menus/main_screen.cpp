@@ -158,7 +158,7 @@ bool MainScreen::onTouchBegan(eng::Touch& touch) {
         menus::playTapSound();
         // Off until the next screen's build, so a double tap cannot start two screens.
         eng::setInputEnabled(false);
-        nav::goTo(Main_LevelScreen::createScene());
+        nav::goTo(&Main_LevelScreen::createScene);
     }
     return true;
 }

@@ -96,7 +96,7 @@ bool Piano_BG_level_screen::onTouchBegan(eng::Touch& touch) {
     if (back_button->getBoundingBox().containsPoint(p)) {
         menus::playTapSound();
         eng::setInputEnabled(false);
-        nav::goTo(Main_LevelScreen::createScene());
+        nav::goTo(&Main_LevelScreen::createScene);
         return true;
     }
     // Boxes are where the pictures are now, so one still flying in is hit where it shows.
@@ -106,7 +106,7 @@ bool Piano_BG_level_screen::onTouchBegan(eng::Touch& touch) {
         picture[n]->runAction(
             eng::act::sequence(eng::act::rotateBy(0.2f, 5), eng::act::rotateBy(0.3f, -5)));
         if (is_Classic_bg_selected) {
-            nav::goTo(nav::gameScreen(ModeId::ClassicPicture));
+            nav::goTo([] { return nav::gameScreen(ModeId::ClassicPicture); });
         } else {
             kGameLinks[n - 1]();
         }
@@ -120,7 +120,7 @@ void Piano_BG_level_screen::onTouchMoved(eng::Touch&) {}
 void Piano_BG_level_screen::onTouchEnded(eng::Touch&) {}
 
 void Piano_BG_level_screen::onKeyReleased(eng::KeyCode code) {
-    if (code == eng::KeyCode::Back) nav::goTo(Main_LevelScreen::createScene());
+    if (code == eng::KeyCode::Back) nav::goTo(&Main_LevelScreen::createScene);
 }
 
 void Piano_BG_level_screen::set_keypad_enable(float) { eng::setInputEnabled(true); }

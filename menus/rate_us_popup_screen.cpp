@@ -104,7 +104,9 @@ void Rate_Us_Popup_screen::onTouchMoved(eng::Touch&) {}
 void Rate_Us_Popup_screen::onTouchEnded(eng::Touch&) {}
 
 void Rate_Us_Popup_screen::onKeyReleased(eng::KeyCode code) {
-    if (code == eng::KeyCode::Back) nav::goTo(MainScreen::createScene());
+    // A hidden prompt stays attached but is no longer there for the player: the back key is
+    // the mode selection screen's again, and answering it too would build a second screen.
+    if (shown && code == eng::KeyCode::Back) nav::goTo(&MainScreen::createScene);
 }
 
 void Rate_Us_Popup_screen::rate_TouchMethod(eng::Node*) {
@@ -125,6 +127,7 @@ void Rate_Us_Popup_screen::cancel_TouchMethod(eng::Node*) {
 void Rate_Us_Popup_screen::Button_TouchMethod(eng::Node*) {}
 
 void Rate_Us_Popup_screen::hide() {
+    shown = false;
     backdrop_menu->setPosition(kHiddenPos);
     panel->setPosition(kHiddenPos);
     unlock_label->setPosition(kHiddenPos);

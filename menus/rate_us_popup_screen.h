@@ -19,7 +19,7 @@ public:
     bool onTouchBegan(eng::Touch& touch) override;
     void onTouchMoved(eng::Touch& touch) override;
     void onTouchEnded(eng::Touch& touch) override;
-    /// Back key: to the main screen, shown or hidden alike.
+    /// Back key while shown: to the main screen. A hidden prompt answers no key.
     void onKeyReleased(eng::KeyCode code) override;
 
     /// Click sound, rating page, stores the unlock (then flushes), hides the prompt.
@@ -31,6 +31,7 @@ public:
 
     /// Moves every visible part to (2000, 2000); the layer stays attached.
     void hide();
+    bool isShown() const { return shown; }
 
     eng::Size window_size;
     float sx = 0;
@@ -44,4 +45,7 @@ public:
     eng::Sprite* panel = nullptr;
     eng::Label* unlock_label = nullptr;
     eng::Label* rate_label = nullptr;
+
+private:
+    bool shown = true;
 };

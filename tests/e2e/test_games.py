@@ -113,8 +113,44 @@ class Modes(GameTestCase):
         self.assertIn("gameover.mp3", [e["file"] for e in of_kind(g.events(), "effect")])
         tree = self.wait_for_popup(g)
         self.assertEqual(find(tree, "status_label")["text"], "Do Not Touch Image")
-        self.assertEqual(len(host_calls(g.events(), "submitScore")), 1)
+        self.assertEqual(host_calls(g.events(), "submitScore"), [], "a lost game has no time")
         self.assertEqual(g.store()["Classic_BG_best_score"], {"type": "float", "value": 100})
+        self.finish(g)
+
+    def test_classic_game_lost_on_a_white_tile_posts_nothing(self):
+        g = self.launch_to_modes()
+        self.enter(g, "deco_tile[1]", "Piano_Classic")
+        for _ in range(10):
+            self.tap_black(g, 6)
+        self.assertNotEqual(find(g.tree(), "score_label")["text"], "0.0")
+        self.lose_on_white(g)
+        tree = self.wait_for_popup(g)
+        self.assertEqual(find(tree, "status_label")["text"], "Do Not Touch White Tile")
+        self.assertEqual(host_calls(g.events(), "submitScore"), [], "a lost game has no time")
+        self.assertEqual(g.store()["best_score"], {"type": "float", "value": 100})
+        self.finish(g)
+
+    def test_a_better_classic_time_within_the_same_second_is_stored(self):
+        g = self.launch_to_modes()
+        g.ok("store_set", key="best_score", type="float", value=23.8)
+        self.enter(g, "deco_tile[1]", "Piano_Classic")
+        for _ in range(99):
+            self.tap_black(g, 1)
+        for _ in range(2000):
+            if find(g.tree(), "score_label")["text"] == "23.2":
+                break
+            g.frames(1)
+        self.assertEqual(find(g.tree(), "score_label")["text"], "23.2")
+        g.events()
+        self.tap_black(g, 0)
+        self.assertEqual(find(g.tree(), "status_label")["text"], "Level Complete")
+        best = g.store()["best_score"]
+        self.assertEqual(best["type"], "float")
+        self.assertAlmostEqual(best["value"], 23.2, delta=0.001)
+        tree = self.wait_for_popup(g)
+        self.assertEqual(find(tree, "score_value")["text"], "23.2")
+        self.assertEqual(find(tree, "best_value")["text"], "23", "the popup shows the whole part")
+        self.assertEqual([s["args"] for s in host_calls(g.events(), "submitScore")], [[23]])
         self.finish(g)
 
     def play_scrolling(self, g, taps):
@@ -217,6 +253,34 @@ class Modes(GameTestCase):
         g.frames(1)
         self.assertEqual(g.state()["screen"], "MainScreen")
         self.finish(g)
+
+
+class OneScreenPerEvent(GameTestCase):
+    def test_back_key_over_a_rate_prompt_builds_one_main_screen(self):
+        # The prompt stays attached to the mode selection screen once closed; both listen
+        # for keys, and each main screen build pauses the music once.
+        for close_with in (None, "cancel_button", "rate_button"):
+            with self.subTest(close_with or "prompt shown"):
+                g = self.start("--seed", "11", store="%s.json" % (close_with or "shown"))
+                g.tap_named("play_button")
+                g.frames(1)
+                g.tap_named("deco_tile[7]")  # Alert, locked on a first launch
+                g.frames(1)
+                self.assertEqual(g.state()["screen"], "Main_LevelScreen")
+                self.assertIsNotNone(find(g.tree(), "Rate_Us_Popup_screen"))
+                if close_with:
+                    g.tap_named(close_with)
+                    g.frames(1)
+                g.events()
+                self.assertTrue(g.ok("key", code="back")["delivered"])
+                g.frames(1)
+                events = g.events()
+                self.assertEqual(g.state()["screen"], "MainScreen")
+                pauses = [e for e in of_kind(events, "music") if e["op"] == "pause"]
+                self.assertEqual(len(pauses), 1, events)
+                self.assertEqual([e["screen"] for e in of_kind(events, "scene")], ["MainScreen"])
+                self.assertEqual([t for t in log_texts(events) if "NAVIGATION" in t], [])
+                self.finish(g)
 
 
 if __name__ == "__main__":

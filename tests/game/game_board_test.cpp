@@ -137,17 +137,18 @@ TEST_F(BoardTest, FirstTouchOnAPlainTileEndsTheGameAtOnce) {
         float storedBest;  // < 0: absent
         const char* best;
         bool startLabelStays;
+        bool posts;  // a lost time trial has no time for the leaderboard; a count stands
     } cases[] = {
         {kModes[0], "Do Not Touch White Tile", eng::colors::kYellow, 24, 48, "0.0", "best_score",
-         100.0f, "100", false},
+         100.0f, "100", false, false},
         {kModes[1], "Do Not Touch Image", eng::colors::kYellow, 24, 48, "0.0",
-         "Classic_BG_best_score", 100.0f, "100", false},
+         "Classic_BG_best_score", 100.0f, "100", false, false},
         {kModes[2], "Do Not Touch White Tile", eng::colors::kYellow, 60, 48, "0",
-         "Arcade_best_score", -1, "", true},
+         "Arcade_best_score", -1, "", true, true},
         {kModes[3], "Do Not Touch White Tile", eng::colors::kRed, 60, 48, "0", "Alert_best_score",
-         -1, "", true},
+         -1, "", true, true},
         {kModes[4], "Do Not Touch White Tile", eng::colors::kYellow, 24, 60, "0", "Time_best_score",
-         -1, "0", false},
+         -1, "0", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode.screen);
@@ -182,8 +183,10 @@ TEST_F(BoardTest, FirstTouchOnAPlainTileEndsTheGameAtOnce) {
         EXPECT_FLOAT_EQ(b->status_label->getScaleX(), 1.0f);
         EXPECT_EQ(text(b->score_value), c.score);
         EXPECT_EQ(text(b->best_value), c.best);
-        EXPECT_EQ(hostCalls("submitScore"), 1);
-        EXPECT_EQ(lastHostArgs("submitScore"), std::vector<double>{0});
+        EXPECT_EQ(hostCalls("submitScore"), c.posts ? 1 : 0);
+        if (c.posts) {
+            EXPECT_EQ(lastHostArgs("submitScore"), std::vector<double>{0});
+        }
         EXPECT_EQ(hostCalls("Submit_Score"), 0);
         EXPECT_EQ(storeWrites(c.bestKey), 0);
         EXPECT_EQ(b->start_label->isVisible(), c.startLabelStays);

@@ -133,20 +133,23 @@ TEST_F(ClassicTest, ClockCountsTenthsFromTheFirstTouch) {
     EXPECT_EQ(text(b->score_label), "10.0");
 }
 
-TEST_F(ClassicTest, ANewTimeIsComparedWithTheWholePartOfTheStoredBest) {
+TEST_F(ClassicTest, ANewTimeIsStoredWhenItIsBelowTheStoredTimeItself) {
+    constexpr float kAbsent = -1;  // storedFloat's answer for a key that is not there
     struct Case {
         float stored;
         const char* time;
         bool written;
+        const char* bestShown;  // the popup shows the whole part
     } cases[] = {
-        {23.4f, "23.2", false},  // read as 23: not below it
-        {23.4f, "22.9", true},
-        {100.0f, "100.1", false},  // a fresh install keeps 100 s and slower games out
+        {23.8f, "23.2", true, "23"},  // within the same whole second
+        {23.4f, "23.4", false, "23"},    {23.2f, "23.3", false, "23"}, {23.4f, "22.9", true, "22"},
+        {100.0f, "100.1", false, "100"},  // a fresh install keeps 100 s and slower games out
+        {kAbsent, "5.0", false, ""},      // an absent key reads 0: nothing is below it
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.time);
+        SCOPED_TRACE(std::to_string(c.stored) + " then " + c.time);
         SetUp();
-        presetFloat("best_score", c.stored);
+        if (c.stored != kAbsent) presetFloat("best_score", c.stored);
         PianoBoard* b = start(&Piano_Classic::createScene);
         tapBlacks(b, 99);
         framesUntil([&] { return text(b->score_label) == c.time; }, 7000);
@@ -155,6 +158,8 @@ TEST_F(ClassicTest, ANewTimeIsComparedWithTheWholePartOfTheStoredBest) {
         ASSERT_EQ(text(b->status_label), tr("Level Complete"));
         EXPECT_EQ(storeWrites("best_score"), c.written ? 1 : 0);
         EXPECT_FLOAT_EQ(storedFloat("best_score"), c.written ? classic(b)->elapsed : c.stored);
+        ASSERT_LE(framesUntil([b] { return b->popup_layer != nullptr; }, 120), 120);
+        EXPECT_EQ(text(b->best_value), c.bestShown);
     }
 }
 
@@ -217,7 +222,7 @@ TEST_F(ClassicTest, AHundredthHitAfterALossNeitherCompletesNorStores) {
         EXPECT_EQ(framesUntil([b] { return b->popup_layer != nullptr; }, 120), 24);
         EXPECT_EQ(classic(b)->elapsed, lostAt);
         EXPECT_EQ(text(b->best_value), "100");
-        EXPECT_EQ(hostCalls("submitScore"), 1) << "the lost game's own popup call, no other";
+        EXPECT_EQ(hostCalls("submitScore"), 0) << "a lost time trial has no time to post";
     }
 }
 

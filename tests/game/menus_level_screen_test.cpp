@@ -240,23 +240,32 @@ TEST_F(LevelScreenTest, ShownPromptKeepsTapsFromTheScreenBeneath) {
     }
 }
 
-TEST_F(LevelScreenTest, BackKeyWithAPromptGoesToTheMainScreen) {
+TEST_F(LevelScreenTest, BackKeyWithAPromptBuildsOneMainScreen) {
+    // The prompt and the screen beneath both listen for keys; only one of them may answer.
     struct Case {
         const char* name;
-        bool cancelFirst;
+        eng::ImageButton* Rate_Us_Popup_screen::*closeWith;
     };
-    const Case cases[] = {{"prompt shown", false}, {"prompt hidden", true}};
+    const Case cases[] = {{"prompt shown", nullptr},
+                          {"prompt cancelled", &Rate_Us_Popup_screen::cancel_button},
+                          {"prompt rated", &Rate_Us_Popup_screen::rate_button}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        SetUp();
         ASSERT_NE(start<Main_LevelScreen>(), nullptr);
         Rate_Us_Popup_screen* prompt = openPrompt();
         ASSERT_NE(prompt, nullptr);
-        if (c.cancelFirst) tap(prompt->cancel_button);
+        if (c.closeWith) tap(prompt->*c.closeWith);
         clearRecord();
         pressKey(eng::KeyCode::Back);
         frames(1);
         EXPECT_EQ(screenName(), "MainScreen");
         EXPECT_TRUE(eventsOf("effect").empty());
+        // Each main screen build pauses the music once.
+        int pauses = 0;
+        for (const MenusEvent& e : eventsOf("music")) pauses += e.text("op") == "pause";
+        EXPECT_EQ(pauses, 1);
+        for (const std::string& line : logs) EXPECT_EQ(line.find("NAVIGATION"), std::string::npos);
     }
 }
 

@@ -39,7 +39,7 @@ TEST_F(NavigationTest, EachFactoryBuildsTheScreenItNames) {
         SCOPED_TRACE(c.screen);
         SetUp();
         start<MainScreen>();
-        nav::goTo(c.make());
+        nav::goTo(c.make);
         frames(1);
         EXPECT_EQ(screenName(), c.screen);
     }
@@ -48,7 +48,7 @@ TEST_F(NavigationTest, EachFactoryBuildsTheScreenItNames) {
 TEST_F(NavigationTest, AScreenThatCannotBeBuiltKeepsTheCurrentOneWithInputOn) {
     start<MainScreen>();
     eng::setInputEnabled(false);  // as a screen does before it leaves
-    nav::goTo(nullptr);
+    nav::goTo([] { return std::unique_ptr<eng::Scene>(); });
     frames(1);
     EXPECT_EQ(screenName(), "MainScreen");
     EXPECT_TRUE(eng::isInputEnabled());
@@ -56,6 +56,33 @@ TEST_F(NavigationTest, AScreenThatCannotBeBuiltKeepsTheCurrentOneWithInputOn) {
     for (const std::string& line : logs)
         logged = logged || line.find("next screen could not be built") != std::string::npos;
     EXPECT_TRUE(logged);
+}
+
+TEST_F(NavigationTest, ASecondScreenAskedForBeforeTheFirstRunsIsNeverBuilt) {
+    start<MainScreen>();
+    int builds = 0;
+    nav::goTo([&] {
+        ++builds;
+        return nav::modeScreen();
+    });
+    eng::setInputEnabled(false);  // as the second caller does before it leaves
+    nav::goTo([&] {
+        ++builds;
+        return nav::mainScreen();
+    });
+    EXPECT_EQ(builds, 1);
+    EXPECT_TRUE(eng::isInputEnabled()) << "the screen that will run switched it on";
+    frames(1);
+    EXPECT_EQ(screenName(), "Main_LevelScreen");
+    int refusals = 0;
+    for (const std::string& line : logs)
+        refusals += line.find("a second screen") != std::string::npos;
+    EXPECT_EQ(refusals, 1);
+
+    // Once the first screen runs, the next event may leave again.
+    nav::goTo(&nav::mainScreen);
+    frames(1);
+    EXPECT_EQ(screenName(), "MainScreen");
 }
 
 }  // namespace
