@@ -88,6 +88,7 @@ WindowRunner::WindowRunner(SDL_Window* window, eng::Application* app, const Opti
     if (!opts.quietHost)
         setHostNoticeSink([this](const std::string& text) { notices_.add(text, clock_()); });
     setHostExitDialogHandler([this] { dialog_.open(); });
+    applyMinimumSize();
     relayout();
     frames_.restart(clock_());
 }
@@ -108,6 +109,7 @@ void WindowRunner::relayout() {
     if (eng::View* view = eng::Director::instance().getView())
         view->setFrameSize(eng::Size(static_cast<float>(game.w), static_cast<float>(game.h)));
     dialog_.place(upward(game, outputH_), rightToLeft_);
+    pause_.place(upward(game, outputH_));
     overlayStale_ = true;
     mustDraw_ = true;
 }
@@ -115,6 +117,7 @@ void WindowRunner::relayout() {
 // ---- events ---------------------------------------------------------------------------
 
 void WindowRunner::handle(const SDL_Event& e) {
+    if (pauseTakes(e)) return;
     switch (e.type) {
         case SDL_QUIT:
             finished_ = true;
@@ -209,16 +212,19 @@ void WindowRunner::windowEvent(const SDL_WindowEvent& w) {
 // back, input is held back, and a touch in progress is cancelled.
 void WindowRunner::goBackground() {
     if (background_) return;
+    background_ = true;
+    // Under the card the game was never told it is back.
+    if (pause_.isShown()) return;
     if (touching_ && !dialogPointer_)
         eng::Director::instance().dispatcher().dispatchTouch(eng::TouchPhase::Cancel, {-1, -1});
     touching_ = false;
-    background_ = true;
     if (app_) app_->onBackground();
 }
 
 void WindowRunner::goForeground() {
     if (!background_) return;
     background_ = false;
+    if (holdUnderCard()) return;
     // Time spent away is not played back.
     frames_.restart(clock_());
     if (app_) app_->onForeground();
@@ -234,6 +240,7 @@ void WindowRunner::key(const SDL_KeyboardEvent& k) {
             return;
         }
     }
+    if (playerKey(k)) return;
     if (dialog_.isOpen()) {
         if (k.type == SDL_KEYDOWN) {
             heldForDialog_.push_back(code);
@@ -321,7 +328,7 @@ eng::Vec2 WindowRunner::outputPoint(float windowX, float windowY) const {
 void WindowRunner::update() {
     eng::Director& director = eng::Director::instance();
     const double now = clock_();
-    if (background_)
+    if (stopped())
         frames_.hold(now);
     else
         runDueFrames(frames_, now);
@@ -340,11 +347,12 @@ void WindowRunner::update() {
 }
 
 const eng::Node* WindowRunner::overlay() {
-    if (notices_.changed() || dialog_.changed()) overlayStale_ = true;
+    if (notices_.changed() || dialog_.changed() || pause_.changed()) overlayStale_ = true;
     if (overlayStale_) {
         overlayStale_ = false;
         overlay_ = std::make_unique<eng::Node>();
         dialog_.addTo(*overlay_);
+        pause_.addTo(*overlay_);
         if (withBand_) notices_.addTo(*overlay_, upward(layout_.band, outputH_), rightToLeft_);
     }
     return overlay_->childCount() > 0 ? overlay_.get() : nullptr;
@@ -353,7 +361,7 @@ const eng::Node* WindowRunner::overlay() {
 double WindowRunner::idleSeconds() const {
     const double now = clock_();
     double wait = -1;
-    if (!background_) wait = frames_.untilNextStep(now, directorFrameInterval());
+    if (!stopped()) wait = frames_.untilNextStep(now, directorFrameInterval());
     const double expiry = notices_.nextExpiry();
     if (expiry >= 0) {
         const double untilExpiry = std::max(0.0, expiry - now);

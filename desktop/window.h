@@ -19,6 +19,7 @@
 #include "engine/renderer.h"
 #include "host/exit_dialog.h"
 #include "host/notice_board.h"
+#include "host/pause_card.h"
 #include "runner/frame_clock.h"
 #include "runner/options.h"
 
@@ -55,6 +56,13 @@ public:
     const WindowLayout& layout() const { return layout_; }
     const ExitDialog& dialog() const { return dialog_; }
     bool inBackground() const { return background_; }
+    /// The pause card covers a game the window came back to, until the player's next press.
+    bool pauseShown() const { return pause_.isShown(); }
+    const PauseCard& pauseCard() const { return pause_; }
+    bool inFullScreen() const;
+
+    /// The smallest window the game can be played in.
+    static constexpr int kMinimumWidth = 240, kMinimumHeight = 320;
 
 private:
     void relayout();
@@ -66,6 +74,14 @@ private:
     void goBackground();
     void goForeground();
     const eng::Node* overlay();
+    bool stopped() const { return background_ || pause_.isShown(); }
+    // window_player.cpp
+    void applyMinimumSize();
+    void toggleFullScreen();
+    bool playerKey(const SDL_KeyboardEvent& k);
+    bool holdUnderCard();
+    bool pauseTakes(const SDL_Event& e);
+    void resumeFromCard();
     eng::Vec2 outputPoint(float windowX, float windowY) const;
     eng::Vec2 dialogPoint(eng::Vec2 out) const;
 
@@ -81,6 +97,7 @@ private:
     bool rightToLeft_;
     NoticeBoard notices_;
     ExitDialog dialog_;
+    PauseCard pause_;
     std::unique_ptr<eng::Node> overlay_;
     bool overlayStale_ = true;
     FrameClock frames_{0};
@@ -92,6 +109,7 @@ private:
     bool byFinger_ = false;
     SDL_FingerID finger_ = 0;
     bool dialogPointer_ = false;  ///< the touch in progress belongs to the dialog
-    /// Keys whose press went to the dialog: their release must not reach the game.
+    /// Keys whose press went to the dialog or the pause card: their release must not reach
+    /// the game.
     std::vector<SDL_Keycode> heldForDialog_;
 };

@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/label.h"
-#include "engine/sprite.h"
+#include "host/overlay_parts.h"
 #include "i18n/language_keys.h"
 #include "i18n/language_manager.h"
 
 namespace {
 
-constexpr const char* kFont = "fonts/Marker Felt.ttf";
-constexpr const char* kShade = "black_bg.png";
-constexpr const char* kPlain = "White_tile.png";
+using overlay::addBox;
+using overlay::addText;
+using overlay::kShade;
 
 // Sizes as parts of the game's width, so the dialog keeps its look at any window size.
 constexpr float kPanelWidth = 0.74f, kPanelHeight = 0.36f;
@@ -32,27 +31,6 @@ eng::Color3B darker(eng::Color3B c) {
 }
 
 bool inside(const eng::Rect& r, eng::Vec2 p) { return r.size.width > 0 && r.containsPoint(p); }
-
-// An image stretched over r and tinted: the plain tile makes a plain rectangle.
-void addBox(eng::Node* parent, const eng::Rect& r, eng::Color3B colour,
-            const char* image = kPlain) {
-    auto* box = parent->addChild(eng::Sprite::create(image));
-    const eng::Size size = box->getContentSize();
-    if (size.width > 0 && size.height > 0)
-        box->setScale(r.size.width / size.width, r.size.height / size.height);
-    box->setPosition(r.minX() + r.size.width / 2, r.minY() + r.size.height / 2);
-    box->setColor(colour);
-}
-
-// text centred at (x, y), made smaller where it would be wider than room.
-void addText(eng::Node* parent, const std::string& text, float pixels, float room, float x, float y,
-             eng::Color3B colour) {
-    auto* label = parent->addChild(eng::Label::create(text, kFont, std::max(1.0f, pixels)));
-    const float width = label->getContentSize().width;
-    if (width > room && width > 0) label->setScale(room / width);
-    label->setColor(colour);
-    label->setPosition(x, y);
-}
 
 }  // namespace
 

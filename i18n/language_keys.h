@@ -39,6 +39,8 @@ inline constexpr const char* kGameLink = "Game link #";
 inline constexpr const char* kQuitTitle = "Quit Quaverly?";
 inline constexpr const char* kQuit = "Quit";
 inline constexpr const char* kStay = "Stay";
+// The card over a game that was left and came back.
+inline constexpr const char* kPaused = "Paused";
 }  // namespace textkey
 
 /// All of the keys, for the checks that visit every one (the language-file test, the fuzzer).
@@ -74,4 +76,5 @@ inline constexpr const char* kLanguageKeys[] = {
     textkey::kQuitTitle,
     textkey::kQuit,
     textkey::kStay,
+    textkey::kPaused,
 };

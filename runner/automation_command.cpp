@@ -137,14 +137,22 @@ ParsedCommand parseTouch(const Value& obj, Command c, bool withPhase) {
 
 ParsedCommand parseKey(const Value& obj, Command c) {
     const Value* k = member(obj, "code");
-    const char* what = "'code' must be \"back\" or a key-code number from 0 to 2147483647";
+    const char* what =
+        "'code' must be \"back\", a play key (\"d\", \"f\", \"j\", \"k\", \"1\" to \"4\", "
+        "\"enter\", \"m\") or a key-code number from 0 to 2147483647";
     if (!k) return error("missing 'code'");
     if (k->IsString()) {
-        if (k->GetStringLength() == 4 && std::memcmp(k->GetString(), "back", 4) == 0) {
+        const std::string_view name(k->GetString(), k->GetStringLength());
+        if (name == "back") {
             c.keyCode = static_cast<int>(eng::KeyCode::Back);
             return c;
         }
-        return error(what);
+        const playkeys::Action action = name == "enter"    ? playkeys::Action::Replay
+                                        : name.size() == 1 ? playkeys::actionForChar(name[0])
+                                                           : playkeys::Action::None;
+        if (action == playkeys::Action::None) return error(what);
+        c.playKey = action;
+        return c;
     }
     if (k->IsInt() && k->GetInt() >= 0) {
         c.keyCode = k->GetInt();

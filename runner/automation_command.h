@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "engine/input.h"
+#include "runner/play_keys.h"
 
 namespace automation {
 
@@ -50,15 +51,16 @@ enum class StoreSetType { Int, Float, Absent };
 
 struct Command {
     Cmd cmd = Cmd::State;
-    long long frames = 0;                           ///< frames, advance (already converted)
-    eng::TouchPhase phase = eng::TouchPhase::Down;  ///< touch
-    float x = 0, y = 0;                             ///< touch, tap (view pixels)
-    int keyCode = 0;                                ///< key
-    std::string key;                                ///< store_set
-    StoreSetType type = StoreSetType::Int;          ///< store_set
-    int intValue = 0;                               ///< store_set int
-    float floatValue = 0;                           ///< store_set float
-    std::string path;                               ///< screenshot
+    long long frames = 0;                               ///< frames, advance (already converted)
+    eng::TouchPhase phase = eng::TouchPhase::Down;      ///< touch
+    float x = 0, y = 0;                                 ///< touch, tap (view pixels)
+    int keyCode = 0;                                    ///< key
+    playkeys::Action playKey = playkeys::Action::None;  ///< key, by a play key's name
+    std::string key;                                    ///< store_set
+    StoreSetType type = StoreSetType::Int;              ///< store_set
+    int intValue = 0;                                   ///< store_set int
+    float floatValue = 0;                               ///< store_set float
+    std::string path;                                   ///< screenshot
 };
 
 struct CommandError {

@@ -167,9 +167,14 @@ Session::Failure Session::runTouch(const Command& c, JsonWriter& w) {
 
 Session::Failure Session::runKey(const Command& c, JsonWriter& w) {
     eng::EventDispatcher& input = director().dispatcher();
-    const auto code = static_cast<eng::KeyCode>(c.keyCode);
-    bool delivered = input.dispatchKey(code, true);
-    input.dispatchKey(code, false);
+    bool delivered = false;
+    if (c.playKey != playkeys::Action::None) {
+        delivered = playkeys::press(c.playKey);
+    } else {
+        const auto code = static_cast<eng::KeyCode>(c.keyCode);
+        delivered = input.dispatchKey(code, true);
+        input.dispatchKey(code, false);
+    }
     ok(w);
     w.Key("delivered");
     w.Bool(delivered);

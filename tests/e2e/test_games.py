@@ -1,8 +1,13 @@
 """Whole games through the protocol, as a player would: find what to tap in the node tree."""
 import re
 
-from quaverly_driver import (GameTestCase, black_untapped, find, log_texts, lowest, main, of_kind,
-                             tiles, white)
+from quaverly_driver import (WINDOW_W, GameTestCase, black_untapped, find, log_texts, lowest,
+                             main, of_kind, tiles, white)
+
+
+def column_of(node):
+    left, _, width, _ = node["box"]
+    return int((left + width / 2) // (WINDOW_W / 4))
 
 
 def host_calls(events, method):
@@ -178,6 +183,40 @@ class Modes(GameTestCase):
         self.assertEqual([s["args"] for s in submits], [[15]])
         self.leave_popup(g, "Main_LevelScreen")
         self.finish(g)
+
+    def next_black(self, g):
+        """The lowest untapped black tile on screen, once a gliding board brings one in."""
+        for _ in range(60):
+            spot, node = lowest(black_untapped(g.tree()))
+            if spot is not None:
+                return node
+            g.frames(1)
+        self.fail("no black tile to play")
+
+    def test_keys_play_each_mode_and_enter_replays(self):
+        # D F J K and 1 2 3 4 tap the columns of the row in play; a white one loses; Enter on
+        # the popup is its replay button.
+        keys = ["d", "f", "j", "k", "1", "2", "3", "4"]
+        for button, screen in [("deco_tile[1]", "Piano_Classic"), ("deco_tile[3]", "Piano_Arcade"),
+                               ("deco_tile[5]", "Piano_Time")]:
+            with self.subTest(screen=screen):
+                g = self.launch_to_modes()
+                self.enter(g, button, screen)
+                g.events()
+                for i in range(6):
+                    column = column_of(self.next_black(g))
+                    answer = g.ok("key", code=keys[column + 4 * (i % 2)])
+                    self.assertTrue(answer["delivered"], i)
+                self.assertEqual(len(of_kind(g.events(), "effect")), 6)
+                # The row in play's other columns are white.
+                g.ok("key", code=keys[(column_of(self.next_black(g)) + 1) % 4])
+                tree = self.wait_for_popup(g)
+                self.assertEqual(find(tree, "status_label")["text"], "Do Not Touch White Tile")
+                self.assertTrue(g.ok("key", code="enter")["delivered"])
+                g.frames(2)
+                self.assertEqual(g.state()["screen"], screen)
+                self.assertIsNone(find(g.tree(), "popup_layer"), "a fresh board")
+                self.finish(g)
 
     def test_arcade_untapped_black_tile_ends_the_game(self):
         g = self.launch_to_modes()

@@ -10,16 +10,21 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "app/shared_state.h"
 #include "desktop/window.h"
 #include "engine/director.h"
 #include "engine/scene.h"
 #include "engine/sprite.h"
+#include "game/board.h"
+#include "game/piano_arcade.h"
 #include "game/piano_classic.h"
 #include "host/admob_helper.h"
 #include "host/builtin_host.h"
 #include "runner/bootstrap.h"
+#include "runner/hands.h"
 #include "runner/options.h"
 
 namespace {
@@ -100,11 +105,13 @@ protected:
         return {w, h};
     }
 
-    void send(Uint32 type, SDL_Keycode key) {
+    void send(Uint32 type, SDL_Keycode key, Uint16 mod = KMOD_NONE) {
         SDL_Event e{};
         e.type = type;
         e.key.windowID = SDL_GetWindowID(window_);
         e.key.keysym.sym = key;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+        e.key.keysym.mod = mod;
         e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
         runner_->handle(e);
     }
@@ -113,16 +120,18 @@ protected:
         send(SDL_KEYUP, key);
     }
 
-    void click(int x, int y) {
+    void mouseButton(Uint32 type, int x, int y) {
         SDL_Event e{};
-        e.type = SDL_MOUSEBUTTONDOWN;
+        e.type = type;
         e.button.windowID = SDL_GetWindowID(window_);
         e.button.button = SDL_BUTTON_LEFT;
         e.button.x = x;
         e.button.y = y;
         runner_->handle(e);
-        e.type = SDL_MOUSEBUTTONUP;
-        runner_->handle(e);
+    }
+    void click(int x, int y) {
+        mouseButton(SDL_MOUSEBUTTONDOWN, x, y);
+        mouseButton(SDL_MOUSEBUTTONUP, x, y);
     }
 
     void windowEvent(Uint8 what) {
@@ -410,6 +419,13 @@ TEST_F(WindowRunnerTest, NothingRunsAndNoScreenIsBuiltInTheBackground) {
     step(5);
     EXPECT_EQ(screen(), "Piano_Classic");
     EXPECT_EQ(callsTo("showFullAd"), 0);
+    // A mode screen comes back under the pause card: the first press only takes it away,
+    // and its release does not reach the board either.
+    ASSERT_TRUE(runner_->pauseShown());
+    press(SDLK_ESCAPE);
+    step(2);
+    EXPECT_FALSE(runner_->pauseShown());
+    EXPECT_EQ(screen(), "Piano_Classic");
 
     // Back in front, the same key works.
     press(SDLK_ESCAPE);
@@ -427,6 +443,171 @@ TEST_F(WindowRunnerTest, NoticesWakeTheSleepingWindowOnlyToGo) {
     EXPECT_EQ(runner_->idleSeconds(), 0);
     runner_->update();
     EXPECT_LT(runner_->idleSeconds(), 0);
+}
+
+// ---- what a desktop player reaches for ----------------------------------------------------
+
+class WindowPlayerTest : public WindowRunnerTest {
+protected:
+    // A view point of the game (its pixels, origin top-left) as window coordinates.
+    std::pair<int, int> fromView(eng::Vec2 v) const {
+        const PixelRect& g = runner_->layout().game;
+        return {g.x + static_cast<int>(std::lround(v.x)), g.y + static_cast<int>(std::lround(v.y))};
+    }
+    void clickNode(const eng::Node& node) {
+        const auto [x, y] = fromView(hands::viewCentre(node));
+        click(x, y);
+    }
+    static std::vector<eng::Vec2> tilePositions() {
+        std::vector<eng::Vec2> out;
+        if (PianoBoard* b = hands::board())
+            for (eng::Sprite* t : b->tile)
+                if (t) out.push_back(t->getPosition());
+        return out;
+    }
+    // The start tile's column (0..3); -1 when the board has none.
+    static int startColumn() {
+        PianoBoard* b = hands::board();
+        for (int k = 1; b && k <= 4 * b->rules().rows; ++k)
+            if (b->tile[k] == b->start_label->getParent()) return (k - 1) % 4;
+        return -1;
+    }
+    // A pixel of the window as r, g, b.
+    std::tuple<int, int, int> pixelAt(int x, int y) const {
+        SDL_Surface* s = SDL_GetWindowSurface(window_);
+        if (!s || x < 0 || y < 0 || x >= s->w || y >= s->h) return {-1, -1, -1};
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                            y * s->pitch);
+        Uint8 r = 0, g = 0, b = 0;
+        SDL_GetRGB(row[x], s->format, &r, &g, &b);
+        return {r, g, b};
+    }
+    // An Arcade board gliding after its first tap.
+    void playArcade() {
+        eng::Director::instance().replaceScene(Piano_Arcade::createScene());
+        step(70);
+        ASSERT_EQ(screen(), "Piano_Arcade");
+        clickNode(*hands::board()->start_label->getParent());
+        step(40);
+        ASSERT_TRUE(hands::board()->started);
+        ASSERT_FALSE(hands::board()->lost);
+    }
+};
+
+// The card covers an Arcade board that lost focus; nothing glides under it, and the click
+// that takes it away reaches no tile (here a white one, which would end the game).
+TEST_F(WindowPlayerTest, APausedGameWaitsUnderTheCardAndTheClickThatResumesReachesNoTile) {
+    open();
+    playArcade();
+    PianoBoard* board = hands::board();
+    windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    ASSERT_TRUE(runner_->pauseShown());
+    EXPECT_LT(runner_->idleSeconds(), 0) << "asleep under the card";
+    const std::vector<eng::Vec2> held = tilePositions();
+    const unsigned long long frames = eng::Director::instance().frameCount();
+    step(90);
+    EXPECT_EQ(tilePositions(), held);
+    EXPECT_EQ(eng::Director::instance().frameCount(), frames);
+
+    // The card is drawn: its panel, in the game's middle, over the board.
+    const eng::Rect panel = runner_->pauseCard().panel();
+    const int outputH = outputSize().second;
+    EXPECT_EQ(pixelAt(static_cast<int>(panel.minX() + panel.size.width / 10),
+                      outputH - static_cast<int>(panel.minY() + panel.size.height / 2)),
+              std::make_tuple(24, 24, 30));
+
+    eng::Node* white = hands::plainTile();
+    ASSERT_TRUE(white);
+    clickNode(*white);
+    EXPECT_FALSE(runner_->pauseShown());
+    step(30);
+    EXPECT_FALSE(board->lost) << "the click only took the card away";
+    EXPECT_NE(tilePositions(), held) << "the board glides again";
+    EXPECT_NE(pixelAt(static_cast<int>(panel.minX() + panel.size.width / 10),
+                      outputH - static_cast<int>(panel.minY() + panel.size.height / 2)),
+              std::make_tuple(24, 24, 30));
+}
+
+TEST_F(WindowPlayerTest, MenusComeBackAtOnceWithoutTheCard) {
+    open();
+    step(70);
+    ASSERT_EQ(screen(), "MainScreen");
+    windowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    windowEvent(SDL_WINDOWEVENT_RESTORED);
+    EXPECT_FALSE(runner_->pauseShown());
+    const unsigned long long frames = eng::Director::instance().frameCount();
+    step(5);
+    EXPECT_GT(eng::Director::instance().frameCount(), frames);
+}
+
+// The keys reach the board through the window as touches do; one touch at a time.
+TEST_F(WindowPlayerTest, ColumnKeysPlayTheBoardAndWaitForAFingerToLift) {
+    open();
+    eng::Director::instance().replaceScene(Piano_Classic::createScene());
+    step(70);
+    const SDL_Keycode keys[4] = {SDLK_d, SDLK_f, SDLK_j, SDLK_k};
+    PianoBoard* board = hands::board();
+
+    // The mouse held down on the start tile keeps the next row's key out until it lifts.
+    const auto [x, y] = fromView(hands::viewCentre(*board->start_label->getParent()));
+    mouseButton(SDL_MOUSEBUTTONDOWN, x, y);
+    EXPECT_EQ(board->tapped_count, 1);
+    const int next = [&] {
+        eng::Node* t = hands::lowestBlackTile();
+        for (int k = 1; k <= 4 * board->rules().rows; ++k)
+            if (board->tile[k] == t) return (k - 1) % 4;
+        return -1;
+    }();
+    ASSERT_GE(next, 0);
+    press(keys[next]);
+    EXPECT_EQ(board->tapped_count, 1);
+    mouseButton(SDL_MOUSEBUTTONUP, x, y);
+
+    press(keys[next]);
+    EXPECT_EQ(board->tapped_count, 2);
+    EXPECT_FALSE(board->lost);
+}
+
+TEST_F(WindowPlayerTest, EnterOnTheResultPopupIsItsReplayButton) {
+    open();
+    eng::Director::instance().replaceScene(Piano_Classic::createScene());
+    step(70);
+    const SDL_Keycode keys[4] = {SDLK_1, SDLK_2, SDLK_3, SDLK_4};
+    press(keys[(startColumn() + 2) % 4]);
+    ASSERT_TRUE(hands::board()->lost);
+    for (int i = 0; i < 600 && !hands::find("replay_button"); ++i) step(1);
+    ASSERT_TRUE(hands::find("replay_button"));
+    step(70);  // the popup's buttons take touches once it has popped in
+    press(SDLK_RETURN);
+    step(2);
+    ASSERT_EQ(screen(), "Piano_Classic");
+    EXPECT_FALSE(hands::find("replay_button"));
+    EXPECT_FALSE(hands::board()->lost);
+}
+
+TEST_F(WindowPlayerTest, MFlipsTheSoundSwitchAsATapDoes) {
+    open();
+    step(70);
+    ASSERT_EQ(screen(), "MainScreen");
+    const bool before = is_music_on;
+    press(SDLK_m);
+    EXPECT_EQ(is_music_on, !before);
+    press(SDLK_m);
+    EXPECT_EQ(is_music_on, before);
+}
+
+TEST_F(WindowPlayerTest, TheWindowIsNeverSmallerThanTheGameCanBePlayedIn) {
+    open();
+    int minW = 0, minH = 0;
+    SDL_GetWindowMinimumSize(window_, &minW, &minH);
+    EXPECT_EQ(std::make_pair(minW, minH), std::make_pair(240, 320));
+    SDL_SetWindowSize(window_, 120, 120);
+    pump();
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    EXPECT_GE(w, 240);
+    EXPECT_GE(h, 320);
 }
 
 }  // namespace
