@@ -8,6 +8,7 @@
 #include "desktop/demo.h"
 #include "desktop/headless.h"
 #include "desktop/window.h"
+#include "desktop/window_gl_probe.h"
 #include "runner/options.h"
 
 namespace {
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
         std::fputs(optionsUsage(), stdout);
         return 0;
     }
+    if (opts->probeGl) return printGlRenderer();
     if (opts->headless) return runHeadless(*opts);
     if (!opts->demoDir.empty()) return runDemo(*opts);
     return runWindow(*opts);

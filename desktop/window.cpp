@@ -5,15 +5,19 @@
 #include "desktop/window.h"
 
 #include <SDL_image.h>
+#include <fcntl.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "desktop/demo.h"
+#include "desktop/window_gl_probe.h"
+#include "desktop/window_pacing.h"
 #include "desktop/window_start.h"
 #include "engine/device.h"
 #include "engine/director.h"
@@ -84,7 +88,7 @@ WindowRunner::WindowRunner(SDL_Window* window, eng::Application* app, const Opti
       shape_(gameShape(opts.windowWidth, opts.windowHeight)),
       withBand_(!opts.quietHost),
       rightToLeft_(eng::Device::currentLanguage() == eng::Language::Arabic) {
-    renderer_ = eng::Renderer::createForDesktopWindow(window_);
+    renderer_ = eng::Renderer::createForWindowSurface(window_);
     if (!opts.quietHost)
         setHostNoticeSink([this](const std::string& text) { notices_.add(text, clock_()); });
     setHostExitDialogHandler([this] { dialog_.open(); });
@@ -96,6 +100,19 @@ WindowRunner::WindowRunner(SDL_Window* window, eng::Application* app, const Opti
 WindowRunner::~WindowRunner() {
     setHostNoticeSink(nullptr);
     setHostExitDialogHandler(nullptr);
+}
+
+void WindowRunner::useGpuIfThere(const std::string& gl) {
+    if (gl.empty() || eng::isSoftwareGl(gl)) {
+        eng::log("RENDER: drawing in software onto the window (%s)",
+                 gl.empty() ? "no OpenGL" : ("OpenGL is " + gl).c_str());
+        return;
+    }
+    // SDL makes the window a GL one: the surface the software back-end drew on goes first.
+    renderer_.reset();
+    renderer_ = eng::Renderer::createForGpu(window_, gl);
+    if (!renderer_) renderer_ = eng::Renderer::createForWindowSurface(window_);
+    relayout();
 }
 
 void WindowRunner::relayout() {
@@ -397,6 +414,8 @@ int runWindow(const Options& opts) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return noWindow(why);
     }
+    // The line is this process's to write: no helper it starts holds the pipe open.
+    if (opts.readyFd >= 0) ::fcntl(opts.readyFd, F_SETFD, FD_CLOEXEC);
     Startup game = startGame(opts, AudioOutput::SoundCard);
     setIcon(window);
     int rc = 0;
@@ -404,21 +423,25 @@ int runWindow(const Options& opts) {
         WindowRunner runner(window, game.app, opts);
         if (!runner.ready()) rc = 1;
         int readyFd = opts.readyFd;
+        GlProbe probe;
+        bool probeAsked = false, probing = false;
         while (runner.ready() && !runner.finished()) {
             runner.update();
             if (readyFd >= 0 && runner.presents() > 0) {
                 reportShown(readyFd, window);
                 readyFd = -1;
             }
+            if (!probeAsked && runner.presents() > 0) {
+                probeAsked = true;
+                probing = probe.start();
+            }
+            if (probing)
+                if (std::optional<std::string> gl = probe.poll()) {
+                    probing = false;
+                    runner.useGpuIfThere(*gl);
+                }
             if (runner.finished()) break;
-            const double idle = runner.idleSeconds();
-            SDL_Event e;
-            const bool got =
-                idle < 0 ? SDL_WaitEvent(&e) == 1
-                         : SDL_WaitEventTimeout(&e, static_cast<int>(std::ceil(idle * 1000))) == 1;
-            if (!got) continue;
-            runner.handle(e);
-            while (!runner.finished() && SDL_PollEvent(&e)) runner.handle(e);
+            waitForWork(runner);
         }
     }
     stopGame();

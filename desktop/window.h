@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "desktop/window_layout.h"
@@ -41,6 +42,9 @@ public:
 
     /// False when the window cannot be drawn on (logged).
     bool ready() const { return renderer_ != nullptr; }
+    /// The window starts in software; gl is the display's GL renderer (GlProbe's answer):
+    /// on a real GPU the window draws with it from the next picture on.
+    void useGpuIfThere(const std::string& gl);
     void handle(const SDL_Event& e);
     /// Runs the frames that time calls for (none in the background), then draws and shows
     /// the picture if it would look different from the one shown (or it was lost).

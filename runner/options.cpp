@@ -94,6 +94,7 @@ const OptionEntry kOptions[] = {
     {"--script", nullptr, parseText<&Options::scriptFile>},
     {"--quiet-host", &Options::quietHost, nullptr},
     {"--ready-fd", nullptr, parseReadyFd},
+    {"--probe-gl", &Options::probeGl, nullptr},
 };
 
 std::optional<Options> refuse(const std::string& line) {
@@ -120,6 +121,8 @@ const char* optionsUsage() {
            "  --quiet-host         the window shows no notices of the built-in host\n"
            "  --ready-fd FD        window: write \"shown ID\" to FD once the first picture is\n"
            "                       on screen (ID: the X window), then close it\n"
+           "  --probe-gl           print the display's GL renderer (the window asks this of\n"
+           "                       a helper, so its first picture never waits for it)\n"
            "  --script FILE        headless: read commands from FILE instead of stdin\n"
            "  --help, -h           print this and exit\n"
            "\n"

@@ -17,8 +17,9 @@ struct Options {
     std::vector<std::string> hostLacks;          ///< --host-lacks NAME,...
     std::string scriptFile;                      ///< --script FILE
     bool quietHost = false;                      ///< --quiet-host: the window shows no host notices
-    int readyFd = -1;   ///< --ready-fd FD: the window writes "shown ID" there once it is seen
-    bool help = false;  ///< --help / -h: print optionsUsage() and stop
+    int readyFd = -1;      ///< --ready-fd FD: the window writes "shown ID" there once it is seen
+    bool probeGl = false;  ///< --probe-gl: print the display's GL renderer and stop
+    bool help = false;     ///< --help / -h: print optionsUsage() and stop
 };
 
 /// The option list that --help prints.

@@ -16,6 +16,8 @@ namespace {
 
 constexpr unsigned kGlRenderer = 0x1F01;  // GL_RENDERER
 
+}  // namespace
+
 // Renderer strings of the GL implementations that draw on the CPU.
 bool isSoftwareGl(const std::string& name) {
     static const char* const kSoftware[] = {"llvmpipe", "softpipe", "Software Rasterizer",
@@ -25,9 +27,9 @@ bool isSoftwareGl(const std::string& name) {
     return false;
 }
 
-// The GL renderer string of a context made on a hidden window of its own, so the game's
-// window never becomes a GL window unless it is drawn with GL; "" when there is no GL.
-std::string probeGlRenderer() {
+// A context made on a hidden window of its own, so the game's window never becomes a GL
+// window unless it is drawn with GL.
+std::string glRendererName() {
     SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!probe) return "";
     std::string name;
@@ -42,10 +44,7 @@ std::string probeGlRenderer() {
     return name;
 }
 
-}  // namespace
-
-std::unique_ptr<Renderer> Renderer::createForDesktopWindow(SDL_Window* window) {
-    const std::string gl = probeGlRenderer();
+std::unique_ptr<Renderer> Renderer::createForGpu(SDL_Window* window, const std::string& gl) {
     if (!gl.empty() && !isSoftwareGl(gl)) {
         SDL_Renderer* r = SDL_CreateRenderer(
             window, -1,
@@ -61,7 +60,16 @@ std::unique_ptr<Renderer> Renderer::createForDesktopWindow(SDL_Window* window) {
     }
     log("RENDER: drawing in software onto the window (%s)",
         gl.empty() ? "no OpenGL" : ("OpenGL is " + gl).c_str());
+    return nullptr;
+}
+
+std::unique_ptr<Renderer> Renderer::createForWindowSurface(SDL_Window* window) {
     return render::createWindowSurfaceRenderer(window);
+}
+
+std::unique_ptr<Renderer> Renderer::createForDesktopWindow(SDL_Window* window) {
+    if (auto gpu = createForGpu(window, glRendererName())) return gpu;
+    return createForWindowSurface(window);
 }
 
 }  // namespace eng

@@ -59,6 +59,19 @@ public:
     /// software one (or there is none), the software back-end drawing into the window's
     /// surface, shown after each frame. Logs which one it chose.
     static std::unique_ptr<Renderer> createForDesktopWindow(SDL_Window* window);
+    /// The software back-end on the window's surface, made without asking the GL anything
+    /// (a GL context takes longer than a frame to make): what a window shows first.
+    static std::unique_ptr<Renderer> createForWindowSurface(SDL_Window* window);
+    /// The accelerated renderer on the window when gl (a GL renderer's name, as
+    /// glRendererName gives it) is a real GPU's and SDL's renderer on it is one too; null
+    /// otherwise. Logs its choice. Whatever drew on the window's surface must be gone.
+    static std::unique_ptr<Renderer> createForGpu(SDL_Window* window, const std::string& gl);
 };
+
+/// The GL renderer's name (GL_RENDERER) on a hidden window of its own, "" without a GL.
+/// Needs SDL's video; takes tens of milliseconds, so the window asks a helper process.
+std::string glRendererName();
+/// Whether a GL renderer's name is one of a GL that draws on the CPU (llvmpipe, ...).
+bool isSoftwareGl(const std::string& name);
 
 }  // namespace eng
