@@ -16,7 +16,7 @@
 
 namespace {
 
-enum class LineStatus { Line, TooLong, End };
+enum class LineStatus { Line, TooLong, End, Error };
 
 // One line without its line feed. A line longer than the limit is read to its end and
 // dropped, so one huge line costs no memory. A last line without a line feed still counts.
@@ -24,6 +24,7 @@ LineStatus readLine(std::FILE* in, std::string& line) {
     line.clear();
     bool any = false, tooLong = false;
     int ch;
+    errno = 0;
     while ((ch = std::getc(in)) != EOF) {
         any = true;
         if (ch == '\n') break;
@@ -32,6 +33,8 @@ LineStatus readLine(std::FILE* in, std::string& line) {
         else
             tooLong = true;
     }
+    // A stream that fails (an I/O error, a folder for standard input) is not one that ended.
+    if (std::ferror(in)) return LineStatus::Error;
     if (!any) return LineStatus::End;
     return tooLong ? LineStatus::TooLong : LineStatus::Line;
 }
@@ -79,6 +82,7 @@ int runHeadless(const Options& opts) {
     // A driver that goes away leaves us writing to a closed pipe: end quietly instead.
     std::signal(SIGPIPE, SIG_IGN);
 
+    bool failed = false;
     {
         automation::Session session(opts);
         std::string line;
@@ -86,6 +90,15 @@ int runHeadless(const Options& opts) {
         while (!quit) {
             LineStatus status = readLine(in, line);
             if (status == LineStatus::End) break;
+            if (status == LineStatus::Error) {
+                const int err = errno;
+                std::fprintf(stderr, "quaverly: cannot read the commands from %s: %s\n",
+                             opts.scriptFile.empty() ? "standard input"
+                                                     : ("'" + opts.scriptFile + "'").c_str(),
+                             std::strerror(err ? err : EIO));
+                failed = true;
+                break;
+            }
             std::string out =
                 status == LineStatus::TooLong
                     ? automation::errorAnswer("line longer than " +
@@ -97,5 +110,5 @@ int runHeadless(const Options& opts) {
     }
     if (in != stdin) std::fclose(in);
     ::close(answers);
-    return 0;
+    return failed ? 1 : 0;
 }

@@ -115,25 +115,84 @@ mode_t everydayMode() {
     return 0666 & ~mask;
 }
 
+namespace {
+
+// A name beside path that nothing stands at yet, for a file about to be linked there.
+std::string freshTemporaryName(const std::string& path, unsigned attempt) {
+    static unsigned counter = 0;
+    const unsigned long mix = (static_cast<unsigned long>(::getpid()) << 20) ^
+                              (static_cast<unsigned long>(++counter) * 2654435761u) ^ attempt;
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string name = path + ".tmp-";
+    unsigned long v = mix;
+    for (int i = 0; i < 6; ++i, v /= 62) name += kLetters[v % 62];
+    return name;
+}
+
+// A file with no name in path's folder (it vanishes with the process if the process
+// dies before it is whole), or -1 where the file system cannot make one.
+int openUnnamed(const std::string& path) {
+#if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
+    return ::open(folderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+#else
+    (void)path;
+    errno = EOPNOTSUPP;
+    return -1;
+#endif
+}
+
+// Gives the unnamed file fd the name tmp beside path.
+bool nameUnnamed(int fd, const std::string& path, std::string& tmp) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        tmp = freshTemporaryName(path, attempt);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool replaceFile(const std::string& path, std::string_view data, mode_t mode, bool durable,
                  std::string& why) {
-    std::string tmp = path + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(tmp.data());  // 0600, and never a file that was there before
+    // The file is written with no name at all where the system allows it, so a process
+    // killed while writing leaves nothing behind; otherwise under a unique temporary name.
+    std::string tmp;
+    int fd = openUnnamed(path);
+    const bool unnamed = fd >= 0;
+    if (!unnamed) {
+        tmp = path + ".tmp-XXXXXX";
+        fd = ::mkstemp(tmp.data());  // never a file that was there before
+    }
     if (fd < 0) {
         why = std::string("cannot make a file beside it: ") + std::strerror(errno);
         return false;
     }
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    if (mode != 0600) ::fchmod(fd, mode);
+    // Whatever the umask: one that takes the owner's own bits would make a file its owner
+    // can never read again.
+    ::fchmod(fd, mode);
+    // Run as root on a player's file, the new file stays the player's.
+    struct stat old {};
+    if (::geteuid() == 0 && ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+        (old.st_uid != 0 || old.st_gid != 0))
+        (void)!::fchown(fd, old.st_uid, old.st_gid);
     bool ok = writeAll(fd, data.data(), data.size()) && (!durable || ::fsync(fd) == 0);
     int err = errno;
+    if (ok && unnamed && !nameUnnamed(fd, path, tmp)) {
+        ok = false;
+        err = errno;
+        tmp.clear();
+    }
     // Some file systems report a failed write only when the file is closed.
     if (::close(fd) != 0 && ok) {
         ok = false;
         err = errno;
     }
     if (!ok) {
-        ::unlink(tmp.c_str());
+        if (!tmp.empty()) ::unlink(tmp.c_str());
         why = std::strerror(err);
         return false;
     }
@@ -263,12 +322,17 @@ bool mayWriteAt(const std::string& path, std::string& why) {
         why = parent + ": " + std::strerror(errno);
         return false;
     }
-    // The store's own name, before the store has ever been written there.
+    // The store's own name, before the store has ever been written there, and the names
+    // of its set-aside copies and of its flushes' temporary files.
+    const std::string name = nameOf(path);
     for (const std::string& p : r.guarded) {
         Identity guardedFolder;
-        if (nameOf(p) == nameOf(path) && identityOf(folderOf(p), guardedFolder) &&
-            guardedFolder == folder)
-            return why = "is the settings store", false;
+        if (!identityOf(folderOf(p), guardedFolder) || !(guardedFolder == folder)) continue;
+        const std::string store = nameOf(p);
+        if (name == store) return why = "is the settings store", false;
+        for (const char* side : {".corrupt-", ".tmp"})
+            if (name.compare(0, store.size() + std::strlen(side), store + side) == 0)
+                return why = "is a copy of the settings store's", false;
     }
     // A new file beside the assets harms nothing; one written over an asset (a language
     // file the game has not read yet) would.

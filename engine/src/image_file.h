@@ -14,10 +14,13 @@ namespace eng::image {
 /// past any picture a portrait screen shows.
 constexpr uint32_t kMaxSide = 8192;
 constexpr uint64_t kMaxPixels = 4096ull * 4096ull;
+/// The largest PNG file opened; far past what the largest picture above takes compressed.
+constexpr uint64_t kMaxFileBytes = 64ull << 20;
 
 /// Opens the PNG at path and reads its size from the header; the file is left at its start
 /// for the decoder. nullptr with why set when it cannot be read, is not a PNG or is too
-/// large.
+/// large, or when its pixel data inflates to more than its size can hold (a small file
+/// made to inflate to gigabytes would hold up the decoder for seconds).
 std::FILE* openPng(const std::string& path, Size& size, std::string& why);
 
 }  // namespace eng::image

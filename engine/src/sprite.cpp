@@ -4,8 +4,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -41,6 +44,68 @@ bool readPngSize(const std::string& path, Size& out, std::string& why) {
     return f != nullptr;
 }
 
+// Inflates the image data of the PNG f (positioned after its header chunk) without keeping
+// it, and says whether it stays within limit bytes; stops as soon as it goes past.
+bool inflatesWithin(std::FILE* f, uint64_t limit) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return false;
+    unsigned char in[16384], out[65536];
+    uint64_t total = 0;
+    bool within = true, done = false;
+    unsigned char head[8];
+    while (within && !done && std::fread(head, 1, 8, f) == 8) {
+        uint32_t length = bigEndian32(head);
+        if (std::memcmp(head + 4, "IEND", 4) == 0) break;
+        if (std::memcmp(head + 4, "IDAT", 4) != 0) {
+            if (std::fseek(f, static_cast<long>(length) + 4, SEEK_CUR) != 0) break;
+            continue;
+        }
+        while (length > 0 && within && !done) {
+            const std::size_t want = std::min<std::size_t>(length, sizeof in);
+            const std::size_t got = std::fread(in, 1, want, f);
+            if (got == 0) break;
+            length -= static_cast<uint32_t>(got);
+            z.next_in = in;
+            z.avail_in = static_cast<uInt>(got);
+            while (z.avail_in > 0 && within && !done) {
+                z.next_out = out;
+                z.avail_out = sizeof out;
+                const int status = inflate(&z, Z_NO_FLUSH);
+                total += sizeof out - z.avail_out;
+                within = total <= limit;
+                done = status != Z_OK;  // the end of the stream, or data the decoder refuses
+            }
+        }
+        if (length > 0 && std::fseek(f, static_cast<long>(length), SEEK_CUR) != 0) break;
+        if (std::fseek(f, 4, SEEK_CUR) != 0) break;  // the chunk's checksum
+    }
+    inflateEnd(&z);
+    return within;
+}
+
+// The most bytes the image data of a w x h PNG of this colour type and bit depth inflates
+// to: its rows' bytes, a filter byte a row, and for an interlaced one, the seven passes'
+// filter bytes and part-filled bytes.
+uint64_t inflatedLimit(uint32_t w, uint32_t h, unsigned bitDepth, unsigned colourType) {
+    unsigned channels = 4;
+    switch (colourType) {
+        case 0:
+        case 3:
+            channels = 1;
+            break;
+        case 2:
+            channels = 3;
+            break;
+        case 4:
+            channels = 2;
+            break;
+        default:
+            break;
+    }
+    const uint64_t rowBytes = (uint64_t(w) * channels * std::max(bitDepth, 1u) + 7) / 8;
+    return uint64_t(h) * (rowBytes + 1) + 7 * 2 * (uint64_t(h) + 8) + 4096;
+}
+
 }  // namespace
 
 namespace image {
@@ -60,7 +125,7 @@ std::FILE* openPng(const std::string& path, Size& size, std::string& why) {
         ::close(fd);
         return nullptr;
     }
-    unsigned char h[24];
+    unsigned char h[29];
     const std::size_t n = std::fread(h, 1, sizeof h, f);
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     const uint32_t w = n == sizeof h ? bigEndian32(h + 16) : 0;
@@ -72,6 +137,13 @@ std::FILE* openPng(const std::string& path, Size& size, std::string& why) {
         why = std::to_string(w) + "x" + std::to_string(ht) + " pixels, more than the " +
               std::to_string(kMaxSide) + " a side and " + std::to_string(kMaxPixels) +
               " in all an image may have";
+    } else if (static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
+        why = std::to_string(st.st_size) + " bytes, more than the " +
+              std::to_string(kMaxFileBytes) + " a PNG file may have";
+    } else if (std::fseek(f, 33, SEEK_SET) != 0 ||
+               !inflatesWithin(f, inflatedLimit(w, ht, h[24], h[25]))) {
+        why = std::to_string(w) + "x" + std::to_string(ht) +
+              " pixels whose data inflates to more than such a picture holds";
     } else {
         size = {static_cast<float>(w), static_cast<float>(ht)};
         std::rewind(f);

@@ -99,6 +99,44 @@ class Screenshots(GameTestCase):
         self.finish(again)
 
 
+    def test_never_over_the_stores_set_aside_copies_or_its_temporary_files(self):
+        g = self.start()
+        store = self.path("settings.json")
+        copy = store + ".corrupt-20240131T235959Z"
+        with open(copy, "w") as f:
+            f.write("a damaged store, kept")
+        for target in [copy, store + ".corrupt-20240131T235959Z-2", store + ".tmp-a1B2c3",
+                       store + ".tmp"]:
+            with self.subTest(target=target):
+                answer = g.send("screenshot", path=target)
+                self.assertFalse(answer["ok"], target)
+                self.assertIn(target, answer["error"])
+        with open(copy) as f:
+            self.assertEqual(f.read(), "a damaged store, kept")
+        self.assertEqual(sorted(os.listdir(self.dir.name)),
+                         ["settings.json", "settings.json.corrupt-20240131T235959Z",
+                          "settings.json.lock"])
+        self.finish(g)
+
+
+class LinkedStores(GameTestCase):
+    def test_a_store_on_a_link_that_leads_nowhere_is_an_error_and_held_back(self):
+        os.symlink(self.path("nowhere.json"), self.path("dangling.json"))
+        os.symlink(self.path("loop-b.json"), self.path("loop-a.json"))
+        os.symlink(self.path("loop-a.json"), self.path("loop-b.json"))
+        for name in ["dangling.json", "loop-a.json"]:
+            with self.subTest(store=name):
+                g = self.start(store=name)
+                answer = g.send("store")
+                self.assertFalse(answer["ok"], answer)
+                self.assertIn(name, answer["error"])
+                refused = g.send("store_set", key="Arcade_best_score", type="int", value=5)
+                self.assertFalse(refused["ok"], refused)
+                self.finish(g)
+                self.assertTrue(os.path.islink(self.path(name)))
+        self.assertFalse(os.path.exists(self.path("nowhere.json")))
+
+
 class Floats(GameTestCase):
     def test_the_largest_float_survives_a_restart(self):
         g = self.start()
@@ -148,6 +186,24 @@ class Scripts(GameTestCase):
                 self.assertTrue(result.stderr.startswith(b"quaverly: "), result.stderr)
                 self.assertIn(script.encode(), result.stderr)
         self.assertFalse(os.path.exists(self.path("s.json")), "nothing launched, nothing stored")
+
+    def test_a_command_stream_that_fails_to_read_is_said_and_exits_1(self):
+        os.mkdir(self.path("folder"))
+        folder = os.open(self.path("folder"), os.O_RDONLY)
+        self.addCleanup(os.close, folder)
+        cases = [("a script that fails to read", ["--script", "/proc/self/mem"],
+                  subprocess.DEVNULL, b"/proc/self/mem"),
+                 ("standard input that is a folder", [], folder, b"standard input")]
+        for what, args, stdin, named in cases:
+            with self.subTest(what):
+                result = subprocess.run(
+                    [BIN, "--headless", "--store", self.path("s.json"), *args],
+                    stdin=stdin, capture_output=True, timeout=60)
+                self.assertEqual(result.returncode, 1, result.stderr[-2000:])
+                self.assertEqual(result.stdout, b"")
+                said = [l for l in result.stderr.splitlines() if l.startswith(b"quaverly: ")]
+                self.assertEqual(len(said), 1, result.stderr[-2000:])
+                self.assertIn(named, said[0])
 
 
 if __name__ == "__main__":

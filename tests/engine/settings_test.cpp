@@ -1,7 +1,9 @@
 #include "engine/settings.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +14,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -385,6 +389,198 @@ TEST_F(SettingsTest, AStoreAnotherProcessHasIsReadButNotWritten) {
     EXPECT_EQ(store.heldBack(), "");
     EXPECT_TRUE(store.flush());
     for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+}
+
+const char kGood[] = "{\"Arcade_best_score\": {\"type\": \"int\", \"value\": 321}}\n";
+
+// A lock that cannot be had keeps the store from being written just as another game's
+// lock does: two games without it would each overwrite the other's acknowledged bests.
+TEST_F(SettingsTest, AStoreWhoseLockCannotBeHadIsReadButNeverWritten) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& lock)> make;
+        bool needsNonRoot;  // permissions do not stop root
+    };
+    const Case cases[] = {
+        {"a symbolic link",
+         [&](const std::string& lock) {
+             spit(dir.file("elsewhere"), "");
+             ::symlink(dir.file("elsewhere").c_str(), lock.c_str());
+         },
+         false},
+        {"a dangling symbolic link",
+         [&](const std::string& lock) { ::symlink(dir.file("nowhere").c_str(), lock.c_str()); },
+         false},
+        {"a folder", [](const std::string& lock) { ::mkdir(lock.c_str(), 0700); }, false},
+        {"a FIFO", [](const std::string& lock) { ::mkfifo(lock.c_str(), 0600); }, false},
+        {"its own file, read-only",
+         [](const std::string& lock) {
+             spit(lock, "");
+             ::chmod(lock.c_str(), 0400);
+         },
+         true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsNonRoot && ::geteuid() == 0) continue;
+        const std::string path = dir.file("store" + std::to_string(n++) + ".json");
+        spit(path, kGood);
+        c.make(path + ".lock");
+        logs.clear();
+        store.open(path);
+        EXPECT_EQ(store.getInteger("Arcade_best_score"), 321) << "the player's values are read";
+        ASSERT_FALSE(logs.empty());
+        EXPECT_NE(logs[0].find("cannot lock"), std::string::npos) << logs[0];
+        EXPECT_NE(store.heldBack(), "");
+        store.setInteger("Arcade_best_score", 5);
+        EXPECT_FALSE(store.flush());
+        EXPECT_EQ(slurp(path), kGood);
+    }
+}
+
+// Another game may write the store while this one has no lock yet (its folder was not
+// there) or holds a lock that is no longer the file at the lock's name (the folder was
+// removed): before it writes, this one locks again and reads what is there.
+TEST_F(SettingsTest, ALockTakenLateReadsTheStoreBeforeItsFirstWrite) {
+    const std::string folder = dir.file("late");
+    const std::string path = folder + "/store.json";
+    store.open(path);  // no folder: nothing to lock yet
+    EXPECT_EQ(store.heldBack(), "");
+    store.setInteger("temp", 1);  // a first launch's marker, over nothing
+    // Meanwhile another game makes the folder, writes its best and ends.
+    std::filesystem::create_directories(folder);
+    spit(path, kGood);
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(store.getInteger("Arcade_best_score"), 321);
+    auto back = eng::SettingsStore::readFile(path);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->at("Arcade_best_score").i, 321);
+    EXPECT_EQ(back->at("temp").i, 1);
+
+    // The folder goes while the game runs and another game makes it again and holds it.
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    spit(path, "{\"Arcade_best_score\": {\"type\": \"int\", \"value\": 400}}\n");
+    const int other = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    store.setInteger("Time_best_score", 9);
+    EXPECT_FALSE(store.flush());
+    EXPECT_EQ(eng::SettingsStore::readFile(path)->at("Arcade_best_score").i, 400);
+    ::close(other);
+
+    // Gone again and no other game: this one locks anew, keeps its own change and the
+    // other game's best.
+    store.open(path);
+    store.setInteger("Time_best_score", 9);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    spit(path,
+         "{\"Arcade_best_score\": {\"type\": \"int\", \"value\": 500}, "
+         "\"Time_best_score\": {\"type\": \"int\", \"value\": 1}}\n");
+    ASSERT_TRUE(store.flush());
+    back = eng::SettingsStore::readFile(path);
+    EXPECT_EQ(back->at("Arcade_best_score").i, 500);
+    EXPECT_EQ(back->at("Time_best_score").i, 1) << "written over nothing: the file's value wins";
+    store.setInteger("Time_best_score", 12);
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(eng::SettingsStore::readFile(path)->at("Time_best_score").i, 12);
+}
+
+// Only names of exactly the store's own pattern are its copies: copies go oldest first by
+// the order they were made, whatever the clock said, never the one just made, and never
+// a file of the player's or one whose number is past any count.
+TEST_F(SettingsTest, SetAsideCopiesArePrunedByTheOrderTheyWereMade) {
+    const std::string path = dir.file("store.json");
+    const int kKept = eng::SettingsStore::kKeptCorruptCopies;
+    // Copies made while the clock was years ahead, oldest first.
+    std::vector<std::string> ahead;
+    for (int i = 1; i <= kKept; ++i) {
+        ahead.push_back(path + ".corrupt-20990101T000000Z" +
+                        (i > 1 ? "-" + std::to_string(i) : std::string()));
+        spit(ahead.back(), "copy " + std::to_string(i));
+    }
+    const std::vector<std::string> players = {
+        path + ".corrupt-my-own-notes.txt",                      // 16 characters, not a time
+        path + ".corrupt-20240101T000000Z-9223372036854775807",  // a number near LONG_MAX
+        path + ".corrupt-20240101T000000Z-02",
+        path + ".corrupt-20240101T000000Zx",
+    };
+    for (const std::string& p : players) spit(p, "the player's");
+    spit(path, "damaged");
+    logs.clear();
+    store.open(path);
+    ASSERT_FALSE(logs.empty());
+    const std::size_t at = logs[0].find("set aside as ");
+    ASSERT_NE(at, std::string::npos) << logs[0];
+    const std::string made = logs[0].substr(at + 13, logs[0].find(';', at) - at - 13);
+    EXPECT_EQ(slurp(made), "damaged") << made;
+    EXPECT_FALSE(std::filesystem::exists(ahead[0])) << "the oldest copy goes";
+    for (int i = 1; i < kKept; ++i) EXPECT_TRUE(std::filesystem::exists(ahead[i])) << ahead[i];
+    for (const std::string& p : players) EXPECT_EQ(slurp(p), "the player's") << p;
+    // The next copy is newer still, whatever its time.
+    spit(path, "damaged again");
+    logs.clear();
+    store.open(path);
+    EXPECT_TRUE(std::filesystem::exists(made));
+    EXPECT_FALSE(std::filesystem::exists(ahead[1]));
+}
+
+// Whatever the umask, the store and its lock are their owner's to read and write, and
+// nobody else's.
+TEST_F(SettingsTest, TheStoreAndItsLockAreMode0600WhateverTheUmask) {
+    for (mode_t mask : {0777, 0277, 0022, 0}) {
+        SCOPED_TRACE(mask);
+        const std::string path = dir.file("umask" + std::to_string(mask) + "/store.json");
+        const mode_t old = ::umask(mask);
+        store.open(path);
+        store.setInteger("temp", 1);
+        const bool flushed = store.flush();
+        store.close();
+        ::umask(old);
+        ASSERT_TRUE(flushed);
+        for (const std::string& f : {path, path + ".lock"}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(f.c_str(), &st), 0) << f;
+            EXPECT_EQ(st.st_mode & 07777, 0600u) << f;
+        }
+        store.open(path);
+        EXPECT_EQ(store.getInteger("temp"), 1);
+        EXPECT_EQ(store.heldBack(), "");
+    }
+}
+
+// Run as root on a player's store, the rewritten store and the lock stay the player's.
+TEST_F(SettingsTest, ARunAsRootLeavesThePlayersStoreThePlayers) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    const uid_t player = 4242;
+    const gid_t group = 4343;
+    const std::string folder = dir.file("home");
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::chown(folder.c_str(), player, group), 0);
+    const std::string path = folder + "/store.json";
+    spit(path, kGood);
+    ASSERT_EQ(::chown(path.c_str(), player, group), 0);
+    store.open(path);
+    store.setInteger("Time_best_score", 3);
+    ASSERT_TRUE(store.flush());
+    store.close();
+    for (const std::string& f : {path, path + ".lock"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(f.c_str(), &st), 0) << f;
+        EXPECT_EQ(st.st_uid, player) << f;
+        EXPECT_EQ(st.st_gid, group) << f;
+    }
+}
+
+// A key holding a NUL would read back as the key before it: the store refuses it.
+TEST_F(SettingsTest, AKeyHoldingANulIsRefused) {
+    store.open(dir.file("store.json"));
+    EXPECT_FALSE(
+        store.setValue(std::string("best_score\0x", 12), {eng::StoredValue::Type::Int, 1, 0}));
+    EXPECT_FALSE(store.has("best_score"));
+    EXPECT_TRUE(store.values().empty());
 }
 
 }  // namespace

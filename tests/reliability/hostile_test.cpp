@@ -564,4 +564,89 @@ TEST(HostileFiles, AFullDiskFailsTheScreenshotAndTheFlushAndLeavesTheOldFiles) {
     }
 }
 
+// Killed mid-write: the process dies with a part of the picture written.
+ssize_t killingDisk(int fd, const void* data, size_t size) {
+    if (gWritten > 0) ::raise(SIGKILL);
+    gWritten += static_cast<long>(std::min<size_t>(size, 1000));
+    return ::write(fd, data, std::min<size_t>(size, 1000));
+}
+
+TEST(HostileFiles, AScreenshotKilledMidWriteLeavesNoFileBehind) {
+    ScratchDir dir("killedshot");
+    const std::string shot = dir.file("shot.png");
+    writeFile(shot, "an older picture");
+    // Forked before any game starts: the child dies by its own hand, mid-write.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Options opts;
+        opts.headless = true;
+        opts.storePath = dir.file("settings.json");
+        automation::Session session(opts);
+        gWritten = 0;
+        eng::io::setWriteForTests(killingDisk);
+        ask(session, R"({"cmd":"screenshot","path":")" + shot + "\"}");
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_EQ(beside(shot, ".tmp"), std::vector<std::string>{});
+    EXPECT_EQ(slurp(shot), "an older picture");
+}
+
+// A PNG of a few pixels whose image data inflates to far more than they hold: extraMiB
+// mebibytes of zeros after the rows, some 64 KB of file a 64 MiB.
+std::string inflatingPng(uint32_t extraMiB) {
+    std::string png = whitePng(8, 8);
+    const std::size_t idat = png.find("IDAT") - 4;
+    std::string rows;
+    for (int y = 0; y < 8; ++y) rows += std::string("\x00\xff", 2);
+    z_stream z{};
+    deflateInit(&z, 9);
+    std::string packed;
+    unsigned char buf[65536];
+    const std::string zeros(1u << 20, '\0');
+    for (uint32_t part = 0; part <= extraMiB + 1; ++part) {
+        const std::string& in = part == 0 ? rows : zeros;
+        const bool last = part == extraMiB + 1;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        z.avail_in = last ? 0 : static_cast<uInt>(in.size());
+        do {
+            z.next_out = buf;
+            z.avail_out = sizeof buf;
+            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            packed.append(reinterpret_cast<char*>(buf), sizeof buf - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    auto be32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 8), static_cast<char>(v)};
+    };
+    const std::string body = "IDAT" + packed;
+    const uLong crc =
+        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+    std::string out = png.substr(0, idat) + be32(static_cast<uint32_t>(packed.size())) + body +
+                      be32(static_cast<uint32_t>(crc));
+    out += png.substr(png.find("IEND") - 4);
+    return out;
+}
+
+TEST(HostileFiles, AnImageWhoseDataInflatesPastItsSizeShowsThePlaceholder) {
+    ScratchDir dir("inflate");
+    Game::Config config;
+    config.storePath = dir.file("settings.json");
+    config.assetsDir = copyAssets(dir);
+    writeFile(config.assetsDir + "/Main_screen_play.png", inflatingPng(256));
+    Game game(config);
+    game.frames(2);
+    expectPlaceholder(dir, game, "play_button");
+    int lines = 0;
+    for (const std::string& l : game.logs())
+        lines += l.rfind("IMAGE: cannot load 'Main_screen_play.png': 8x8 pixels", 0) == 0;
+    EXPECT_EQ(lines, 1) << dump(game);
+    playOn(game);
+}
+
 }  // namespace
