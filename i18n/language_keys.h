@@ -39,6 +39,12 @@ inline constexpr const char* kGameLink = "Game link #";
 inline constexpr const char* kQuitTitle = "Quit Quaverly?";
 inline constexpr const char* kQuit = "Quit";
 inline constexpr const char* kStay = "Stay";
+// The page's word on the saved scores.
+inline constexpr const char* kScoresNotRead =
+    "Saved scores could not be read: nothing is saved this visit";
+inline constexpr const char* kScoresNotKept =
+    "This browser keeps no scores: nothing is saved this visit";
+inline constexpr const char* kScoresNotSaved = "Scores could not be saved: trying again";
 }  // namespace textkey
 
 /// All of the keys, for the checks that visit every one (the language-file test, the fuzzer).
@@ -74,4 +80,7 @@ inline constexpr const char* kLanguageKeys[] = {
     textkey::kQuitTitle,
     textkey::kQuit,
     textkey::kStay,
+    textkey::kScoresNotRead,
+    textkey::kScoresNotKept,
+    textkey::kScoresNotSaved,
 };
