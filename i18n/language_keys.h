@@ -41,6 +41,12 @@ inline constexpr const char* kQuit = "Quit";
 inline constexpr const char* kStay = "Stay";
 // The card over a game that was left and came back.
 inline constexpr const char* kPaused = "Paused";
+// The page's word on the saved scores.
+inline constexpr const char* kScoresNotRead =
+    "Saved scores could not be read: nothing is saved this visit";
+inline constexpr const char* kScoresNotKept =
+    "This browser keeps no scores: nothing is saved this visit";
+inline constexpr const char* kScoresNotSaved = "Scores could not be saved: trying again";
 }  // namespace textkey
 
 /// All of the keys, for the checks that visit every one (the language-file test, the fuzzer).
@@ -77,4 +83,7 @@ inline constexpr const char* kLanguageKeys[] = {
     textkey::kQuit,
     textkey::kStay,
     textkey::kPaused,
+    textkey::kScoresNotRead,
+    textkey::kScoresNotKept,
+    textkey::kScoresNotSaved,
 };

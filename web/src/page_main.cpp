@@ -30,6 +30,7 @@
 #include "runner/bootstrap.h"
 #include "runner/frame_clock.h"
 #include "runner/options.h"
+#include "web/src/page_store.h"
 
 namespace {
 
@@ -187,6 +188,7 @@ EMSCRIPTEN_KEEPALIVE const char* quaverly_command(const char* line) {
     answer = page->session->answer(line ? line : "", quit);
     // There is no process to end in a page: quit answers and the game plays on.
     persistIfFlushed();
+    answer = pageStoreAnswer(line, std::move(answer));
     return answer.c_str();
 }
 

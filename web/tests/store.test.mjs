@@ -1,14 +1,21 @@
-// The page's saved settings against a second tab of the same game and against a saved
-// store tampered with in the browser's storage: the player's best scores must come through.
-import { test, describe } from 'node:test';
+// The page's saved settings against a second tab of the same game (with and without Web
+// Locks), a saved store tampered with in the browser's storage, a read that fails, a save
+// the browser refuses and a browser without IndexedDB: the player's best scores must come
+// through every visit.
+import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { servedSite } from './lib/site.mjs';
+import { launch } from './lib/browser.mjs';
+import { REPO_DIR } from './lib/paths.mjs';
 
 const site = servedSite();
+const english = JSON.parse(readFileSync(join(REPO_DIR, 'assets', 'English.json'), 'utf8'));
 
 // A tab of the game in context (tabs of one context share the site's storage), once the
 // game is up. Frames run only on command, so nothing flushes behind the test's back.
-async function openTab(context) {
+async function openTab(context, base = site.server.url) {
   const page = await context.newPage();
   const tab = { page, logs: [], problems: [] };
   page.on('pageerror', (e) => tab.problems.push(String(e)));
@@ -20,7 +27,7 @@ async function openTab(context) {
     predicate: (m) => m.text() === 'WEB: the game is ready', timeout: 30_000,
   });
   const ready = tab.ready();
-  await page.goto(site.server.url + '?clock=manual');
+  await page.goto(base + '?clock=manual');
   await ready;
   return tab;
 }
@@ -41,56 +48,109 @@ async function savedStore(page) {
   return answer.store;
 }
 
-// Puts text in the browser's storage as the saved store, the way the page itself keeps it
-// (the folder's IndexedDB database, one record per file).
-async function tamperWithSavedStore(page, text) {
-  await page.evaluate(async (text) => {
+// The page's own records in the browser's storage (the folder's IndexedDB database, one
+// record per file): `change` runs on its object store inside one transaction and its result
+// comes back, `put` puts records: [path, record] with `contents` as text.
+async function savedRecords(page, { put = [], keys = false } = {}) {
+  return page.evaluate(async ({ put, keys }) => {
     await window.quaverly.persisted();
     const db = await new Promise((resolve, reject) => {
       const open = indexedDB.open('/persist', 21);
       open.onsuccess = () => resolve(open.result);
       open.onerror = () => reject(open.error);
     });
-    await new Promise((resolve, reject) => {
+    const result = await new Promise((resolve, reject) => {
       const tx = db.transaction('FILE_DATA', 'readwrite');
-      tx.objectStore('FILE_DATA').put(
-        { timestamp: new Date(), mode: 0o100600, contents: new TextEncoder().encode(text) },
-        '/persist/settings.json');
-      tx.oncomplete = resolve;
+      const files = tx.objectStore('FILE_DATA');
+      for (const [path, rec] of put) {
+        const record = { timestamp: new Date(), mode: rec.mode };
+        if (rec.contents !== undefined) record.contents = new TextEncoder().encode(rec.contents);
+        files.put(record, path);
+      }
+      let got = null;
+      if (keys) files.getAllKeys().onsuccess = (e) => { got = e.target.result; };
+      tx.oncomplete = () => resolve(got);
       tx.onerror = () => reject(tx.error);
     });
     db.close();
-  }, text);
+    return result;
+  }, { put, keys });
 }
 
-describe('two tabs of the game', () => {
-  test('the second keeps its values in memory and never saves over the first', async () => {
-    const context = await site.browser.newContext();
-    try {
-      const first = await openTab(context);
-      const second = await openTab(context);
-      const set = await ask(first.page, {
-        cmd: 'store_set', key: 'Arcade_best_score', type: 'int', value: 321,
-      });
-      assert.ok(set.ok, JSON.stringify(set));
-      await first.page.evaluate(() => window.quaverly.persisted());
-      const refused = await ask(second.page, {
-        cmd: 'store_set', key: 'Time_best_score', type: 'int', value: 5,
-      });
-      await second.page.evaluate(() => window.quaverly.persisted());
-      assert.equal(refused.ok, false, 'the second tab saved the store');
-      assert.ok(second.logs.some((l) => l.includes('in use in another tab')), second.logs.join('\n'));
-      await second.page.close();
+// Puts text in the browser's storage as the saved store, the way the page itself keeps it.
+async function tamperWithSavedStore(page, text) {
+  await savedRecords(page, { put: [['/persist/settings.json', { mode: 0o100600, contents: text }]] });
+}
 
-      await reload(first);
-      const store = await savedStore(first.page);
-      assert.deepEqual(store.Arcade_best_score, { type: 'int', value: 321 });
-      assert.deepEqual(store.Time_best_score, { type: 'int', value: 0 });
-      assert.deepEqual([...first.problems, ...second.problems], []);
-    } finally {
-      await context.close();
-    }
-  });
+async function setKey(page, key, type, value) {
+  return ask(page, { cmd: 'store_set', key, type, value });
+}
+
+async function noticesOf(page, text) {
+  return (await page.evaluate(() => window.quaverly.notices)).filter((n) => n.text === text).length;
+}
+
+// Where the page is not a secure context (plain http from a LAN address) browsers offer no
+// Web Locks. A name the browser resolves to the loopback address is such a place: only
+// "localhost" and loopback addresses themselves count as secure.
+const LAN_NAME = 'quaverly-lan.test';
+const lan = { browser: undefined };
+before(async () => {
+  lan.browser = await launch([`--host-resolver-rules=MAP ${LAN_NAME} 127.0.0.1`]);
+});
+after(async () => {
+  await lan.browser?.close();
+});
+const lanUrl = () => site.server.url.replace('127.0.0.1', LAN_NAME);
+
+describe('two tabs of the game', () => {
+  const noLocks = () => {
+    Object.defineProperty(Navigator.prototype, 'locks', { get: () => undefined, configurable: true });
+  };
+  const cases = [
+    { name: 'with Web Locks', browser: () => site.browser, url: () => site.server.url, locks: true },
+    { name: 'with Web Locks turned off', browser: () => site.browser, url: () => site.server.url,
+      init: noLocks, locks: false },
+    { name: 'over plain http from a LAN name', browser: () => lan.browser, url: lanUrl, locks: false,
+      insecure: true },
+  ];
+  for (const c of cases) {
+    test(`${c.name}: the second keeps its values in memory and never saves over the first`, async () => {
+      const context = await c.browser().newContext();
+      try {
+        if (c.init) await context.addInitScript(c.init);
+        const first = await openTab(context, c.url());
+        const second = await openTab(context, c.url());
+        const where = await second.page.evaluate(() => ({ secure: isSecureContext, locks: !!navigator.locks }));
+        assert.deepEqual(where, { secure: !c.insecure, locks: c.locks });
+        const set = await setKey(first.page, 'Arcade_best_score', 'int', 321);
+        assert.ok(set.ok, JSON.stringify(set));
+        await first.page.evaluate(() => window.quaverly.persisted());
+        const refused = await setKey(second.page, 'Time_best_score', 'int', 5);
+        await second.page.evaluate(() => window.quaverly.persisted());
+        assert.equal(refused.ok, false, 'the second tab saved the store');
+        assert.ok(second.logs.some((l) => l.includes('in use in another tab')), second.logs.join('\n'));
+        // The first goes on saving while the second is open, and after a reload of its own.
+        const later = await setKey(first.page, 'Alert_best_score', 'int', 9);
+        assert.ok(later.ok, JSON.stringify(later));
+        await reload(first);
+        assert.deepEqual((await savedStore(first.page)).Alert_best_score, { type: 'int', value: 9 });
+        const again = await setKey(first.page, 'Alert_best_score', 'int', 10);
+        assert.ok(again.ok, JSON.stringify(again));
+        await first.page.evaluate(() => window.quaverly.persisted());
+        await second.page.close();
+
+        await reload(first);
+        const store = await savedStore(first.page);
+        assert.deepEqual(store.Arcade_best_score, { type: 'int', value: 321 });
+        assert.deepEqual(store.Alert_best_score, { type: 'int', value: 10 });
+        assert.deepEqual(store.Time_best_score, { type: 'int', value: 0 });
+        assert.deepEqual([...first.problems, ...second.problems], []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
 });
 
 describe('a saved store nested deep', () => {
@@ -123,4 +183,139 @@ describe('a saved store nested deep', () => {
       }
     });
   }
+});
+
+// The bests a first visit saved; every visit below must leave them as they are.
+async function firstVisit(context) {
+  const tab = await openTab(context);
+  const set = await setKey(tab.page, 'Arcade_best_score', 'int', 321);
+  assert.ok(set.ok, JSON.stringify(set));
+  await tab.page.evaluate(() => window.quaverly.persisted());
+  return tab;
+}
+
+describe('saved settings that cannot all be read', () => {
+  // Armed for one page load by the test (sessionStorage outlives the reload): the browser's
+  // first read of the page's database fails as a damaged database makes it fail.
+  const failOneRead = () => {
+    if (sessionStorage.getItem('quaverly-test-fail-read') !== '1') return;
+    sessionStorage.removeItem('quaverly-test-fail-read');
+    const transaction = IDBDatabase.prototype.transaction;
+    let failed = false;
+    IDBDatabase.prototype.transaction = function (names, mode) {
+      if (!failed && (mode === undefined || mode === 'readonly')) {
+        failed = true;
+        throw new DOMException('Internal error opening backing store', 'UnknownError');
+      }
+      return transaction.apply(this, arguments);
+    };
+  };
+  const cases = [
+    // Nothing read: this visit plays on the first-launch values and saves none of them.
+    { name: 'a read failing with UnknownError',
+      damage: (page) => page.evaluate(() => sessionStorage.setItem('quaverly-test-fail-read', '1')),
+      visitArcade: 0, saves: false, notice: true },
+    // A stray record is left alone; the store beside it reads, and saving goes on.
+    { name: 'a record without content that sorts before the store',
+      damage: (page) => savedRecords(page, { put: [['/persist/a', { mode: 0o100600 }]] }),
+      visitArcade: 321, saves: true, notice: false },
+  ];
+  for (const c of cases) {
+    test(`${c.name} never puts defaults over the saved bests`, async () => {
+      const context = await site.browser.newContext();
+      try {
+        await context.addInitScript(failOneRead);
+        const tab = await firstVisit(context);
+        await c.damage(tab.page);
+        await reload(tab);
+        assert.equal((await ask(tab.page, { cmd: 'state' })).screen, 'MainScreen');
+        assert.equal((await ask(tab.page, { cmd: 'store' })).store?.Arcade_best_score?.value ?? 0,
+          c.visitArcade);
+        const set = await setKey(tab.page, 'Time_best_score', 'int', 5);
+        await tab.page.evaluate(() => window.quaverly.persisted());
+        assert.equal(set.ok, c.saves, JSON.stringify(set));
+        assert.equal(await noticesOf(tab.page, english['Saved scores could not be read: nothing is saved this visit']),
+          c.notice ? 1 : 0);
+
+        await reload(tab);
+        const store = await savedStore(tab.page);
+        assert.deepEqual(store.Arcade_best_score, { type: 'int', value: 321 });
+        assert.deepEqual(store.Time_best_score, { type: 'int', value: c.saves ? 5 : 0 });
+        assert.ok((await savedRecords(tab.page, { keys: true })).includes('/persist/settings.json'));
+        if (c.saves) assert.ok((await savedRecords(tab.page, { keys: true })).includes('/persist/a'));
+        assert.deepEqual(tab.problems, []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+});
+
+describe('a save the browser refuses', () => {
+  // Set by the test: the page's next writes fail as a full quota makes them fail, thrown at
+  // the write or aborting its transaction at the commit.
+  const refuseWrites = () => {
+    const put = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function () {
+      if (window.quaverlyTestRefuse === 'throw') {
+        throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      }
+      const request = put.apply(this, arguments);
+      if (window.quaverlyTestRefuse === 'abort') this.transaction.abort();
+      return request;
+    };
+  };
+  for (const how of ['throw', 'abort']) {
+    test(`(${how}) answers store_set ok:false, says so once, and the next flush saves it all`,
+      { timeout: 120_000 }, async () => {
+        const context = await site.browser.newContext();
+        try {
+          await context.addInitScript(refuseWrites);
+          const tab = await firstVisit(context);
+          await tab.page.evaluate((how) => { window.quaverlyTestRefuse = how; }, how);
+          await setKey(tab.page, 'Arcade_best_score', 'int', 400);
+          await tab.page.evaluate(() => window.quaverly.persisted());
+          const refused = await setKey(tab.page, 'Time_best_score', 'int', 5);
+          await tab.page.evaluate(() => window.quaverly.persisted());
+          assert.equal(refused.ok, false, JSON.stringify(refused));
+          assert.match(refused.error, /refuses to save/);
+          const notice = english['Scores could not be saved: trying again'];
+          assert.equal(await noticesOf(tab.page, notice), 1);
+
+          await tab.page.evaluate(() => { window.quaverlyTestRefuse = null; });
+          await setKey(tab.page, 'Alert_best_score', 'int', 9);
+          await tab.page.evaluate(() => window.quaverly.persisted());
+          const landed = await setKey(tab.page, 'Alert_best_score', 'int', 10);
+          assert.ok(landed.ok, JSON.stringify(landed));
+          await tab.page.evaluate(() => window.quaverly.persisted());
+          await reload(tab);
+          const store = await savedStore(tab.page);
+          assert.deepEqual(store.Arcade_best_score, { type: 'int', value: 400 });
+          assert.deepEqual(store.Time_best_score, { type: 'int', value: 5 });
+          assert.deepEqual(store.Alert_best_score, { type: 'int', value: 10 });
+          assert.deepEqual(tab.problems, []);
+        } finally {
+          await context.close();
+        }
+      });
+  }
+});
+
+describe('a browser without IndexedDB', () => {
+  test('plays on a store in memory and says it keeps nothing', async () => {
+    const context = await site.browser.newContext();
+    try {
+      await context.addInitScript(() => {
+        Object.defineProperty(window, 'indexedDB', { value: undefined, configurable: true });
+      });
+      const tab = await openTab(context);
+      assert.equal((await ask(tab.page, { cmd: 'state' })).screen, 'MainScreen');
+      const set = await setKey(tab.page, 'Arcade_best_score', 'int', 321);
+      assert.equal(set.ok, false, JSON.stringify(set));
+      assert.equal(await noticesOf(tab.page, english['This browser keeps no scores: nothing is saved this visit']), 1);
+      assert.deepEqual(tab.problems, []);
+    } finally {
+      await context.close();
+    }
+  });
 });
