@@ -83,6 +83,10 @@ bool AppDelegate::onLaunch() {
     eng::AudioEngine& audio = eng::AudioEngine::instance();
     audio.playBackgroundMusic(kMusic, true);
     audio.setBackgroundMusicVolume(kMusicVolume);
+    // The menus' button sounds, decoded before the first button can be tapped (the boards
+    // decode their notes when they are built).
+    audio.preloadEffect("Tap sound.mp3");
+    audio.preloadEffect("clicksound.mp3");
 
     writeMissingDefaults(eng::SettingsStore::instance());
 

@@ -53,6 +53,7 @@ bool PianoBoard::init() {
     setUpMode();
     AdmobHelper::set_level(r.setsClassId ? class_id : r.modeNumber);
     eng::AudioEngine::instance().pauseBackgroundMusic();
+    preloadSounds();
 
     addUnderlay();
     if (r.linesBeforeTiles) {
@@ -212,11 +213,23 @@ void PianoBoard::playEffect(const char* file) {
     eng::AudioEngine::instance().playEffect(file, false, 1.0f, 0.0f, 1.0f);
 }
 
-void PianoBoard::playNote() {
+namespace {
+std::string noteFile(unsigned n) {
     char file[16];
-    std::snprintf(file, sizeof file, "note%u.mp3", eng::arc4random() % 21 + 1);
-    playEffect(file);
+    std::snprintf(file, sizeof file, "note%u.mp3", n);
+    return file;
 }
+}  // namespace
+
+void PianoBoard::preloadSounds() {
+    // Every sound a tap on this screen can play, decoded now rather than inside a tap.
+    eng::AudioEngine& audio = eng::AudioEngine::instance();
+    for (unsigned n = 1; n <= 21; ++n) audio.preloadEffect(noteFile(n));
+    audio.preloadEffect("gameover.mp3");
+    audio.preloadEffect("Tap sound.mp3");
+}
+
+void PianoBoard::playNote() { playEffect(noteFile(eng::arc4random() % 21 + 1).c_str()); }
 
 void PianoBoard::countHit() {
     ++tapped_count;

@@ -127,6 +127,7 @@ protected:
     void setStatus(const char* key);
     void schedulePopup(float delay, bool restart);
     static void playEffect(const char* file);
+    static void preloadSounds();
     /// Gliding boards mark refilled black tiles with this until their tick's pass is over,
     /// so the miss test cannot catch a tile refilled while its row is still below the edge.
     static constexpr int kFreshBlackTag = 101;

@@ -1,22 +1,31 @@
 #!/usr/bin/env python3
-"""Renders the game's sounds from a General MIDI piano and writes them as MP3s.
+"""Renders the game's sounds from a General MIDI piano and writes them as Ogg Opus.
 
 Each sound is a tiny MIDI file written here, rendered by FluidSynth with the
-acoustic grand piano, shaped with sox and encoded with lame. The MP3s are
+acoustic grand piano, shaped with sox and encoded with opusenc. The files are
 committed under assets/, so neither the build nor the tests need these tools.
+
+The game names its sounds "note1.mp3" and so on; the names stay, and both
+SDL_mixer and the browsers know the content by its first bytes. Opus because
+its decoders drop the encoder's delay (the pre-skip in its header) on every
+platform, so a note is heard from its first sample, where an MP3 decoder
+without the encoder's gapless tag plays some 1,100 samples of silence first.
 
     python3 tools/make_sounds.py [--out assets] [--soundfont FILE]
 """
 
 import argparse
+import array
+import math
 import os
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import wave
 
-RATE = 44100
+RATE = 48000  # Opus's own rate: nothing is resampled on the way to a 48 kHz device
 TICKS = 480  # per quarter note
 DEFAULT_SOUNDFONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2"
 
@@ -82,18 +91,98 @@ class Renderer:
         return out
 
 
-def encode(wav, mp3, mono, kbps):
-    cmd = ["lame", "--silent", "--noreplaygain", "-b", str(kbps), "--cbr"]
-    if mono:
-        cmd += ["-m", "m"]
-    run(cmd + [wav, mp3])
+# Every one-shot peaks at most here, so ten notes at once overload the mixer by a little
+# that its limiter can take, not by a lot.
+PEAK_DB = -12.0
+# Where a sound is first heard, and how late after its file's start that may be once
+# decoded: the attack is at the first sample the mixer hands on.
+ONSET_DB = -40.0
+ONSET_SLACK_SECONDS = 0.00025
+# The part of a note that its loudness is judged on: the strike.
+LOUDNESS_SECONDS = 0.1
+# How far the notes' loudness may stray, where a peak would otherwise pass PEAK_DB.
+LOUDNESS_SPREAD_DB = 2.5
 
 
-def one_shot(renderer, name, notes, length, fade, out, tempo_us=500000, kbps=96):
-    wav = renderer.render(name, midi_file(notes, tempo_us))
-    shaped = renderer.shape(wav, name, ["remix", "-", "trim", "0", str(length), "norm", "-1",
-                                         "fade", "t", "0.002", str(length), str(fade)])
-    encode(shaped, os.path.join(out, name + ".mp3"), True, kbps)
+def encode(wav, path, kbps):
+    # No comment padding: a note is a few kB and the header is part of it.
+    # A fixed stream serial number, so the same samples always give the same file.
+    run(["opusenc", "--quiet", "--serial", "1", "--bitrate", str(kbps), "--padding", "0", "--discard-comments",
+         wav, path])
+
+
+def read_mono(wav):
+    """Samples of a 16-bit mono WAV file, as floats in -1..1."""
+    with wave.open(wav, "rb") as w:
+        assert w.getsampwidth() == 2 and w.getnchannels() == 1, wav
+        frames = w.readframes(w.getnframes())
+    return [v / 32768.0 for v in array.array("h", frames)]
+
+
+def db(v):
+    return 20 * math.log10(max(v, 1e-9))
+
+
+class Take:
+    """One rendered sound in mono, measured from its first sound on."""
+
+    def __init__(self, renderer, name, notes, tempo_us=500000):
+        self.renderer = renderer
+        self.name = name
+        self.wav = renderer.shape(renderer.render(name, midi_file(notes, tempo_us)), name + ".mono",
+                                  ["remix", "-"])
+        self.samples = read_mono(self.wav)
+        start = next(i for i, v in enumerate(self.samples) if abs(v) >= 10 ** ((ONSET_DB - 20) / 20))
+        body = self.samples[start:]
+        self.peak_db = db(max(abs(v) for v in body))
+        strike = body[: int(LOUDNESS_SECONDS * RATE)]
+        self.loudness_db = db(math.sqrt(sum(v * v for v in strike) / len(strike)))
+
+    def write(self, gain_db, length, fade, out, kbps=48):
+        """From the first sample at ONSET_DB after the gain, `length` seconds, faded out.
+
+        The codec softens a quiet start, so the file is decoded again and, where its first
+        sound has moved later than ONSET_SLACK_SECONDS, cut that much later and encoded again."""
+        floor = 10 ** ((ONSET_DB - gain_db) / 20)
+        start = next(i for i, v in enumerate(self.samples) if abs(v) >= floor)
+        path = os.path.join(out, self.name + ".mp3")
+        for _ in range(4):
+            shaped = self.renderer.shape(self.wav, self.name, [
+                "trim", "%ds" % start, str(length), "vol", "%.4fdB" % gain_db,
+                "fade", "t", "0", str(length), str(fade)])
+            encode(shaped, path, kbps)
+            late = decoded_onset(path, self.renderer.work)
+            if late <= ONSET_SLACK_SECONDS * RATE:
+                return
+            start += late
+        sys.stderr.write("SOUNDS: %s still starts %d samples late\n" % (self.name, late))
+        raise SystemExit(1)
+
+
+def decoded_onset(path, work):
+    """The first sample at ONSET_DB in the file as a decoder plays it."""
+    wav = os.path.join(work, "decoded.wav")
+    run(["opusdec", "--quiet", "--rate", str(RATE), path, wav])
+    floor = 10 ** (ONSET_DB / 20)
+    return next(i for i, v in enumerate(read_mono(wav)) if abs(v) >= floor)
+
+
+def one_shot(renderer, name, notes, length, fade, out, tempo_us=500000):
+    take = Take(renderer, name, notes, tempo_us)
+    take.write(PEAK_DB - take.peak_db, length, fade, out)
+
+
+def make_notes(renderer, out):
+    """The 21 notes at one loudness, none peaking above PEAK_DB.
+
+    A high note's strike is sharper than a low one's, so equal peaks would leave the top of
+    the keyboard quieter; the notes are matched on the loudness of their strike instead,
+    as loud as the sharpest strike allows within LOUDNESS_SPREAD_DB."""
+    takes = [Take(renderer, "note%d" % i, [(0, beats(1.6), key, 96)]) for i, key in
+             enumerate(NOTE_KEYS, start=1)]
+    target = min(PEAK_DB - (t.peak_db - t.loudness_db) for t in takes) + LOUDNESS_SPREAD_DB
+    for t in takes:
+        t.write(min(target - t.loudness_db, PEAK_DB - t.peak_db), 1.2, 0.35, out)
 
 
 def beats(n):
@@ -139,9 +228,10 @@ def make_valentine(renderer, out):
     loop_seconds = 32 * tempo_us / 1e6
     notes = valentine_notes(0) + valentine_notes(beats(32))
     wav = renderer.render("Valentine", midi_file(notes, tempo_us))
+    # The music plays under the notes: well below them, so a tap is always heard over it.
     shaped = renderer.shape(wav, "Valentine", ["trim", "%.6f" % loop_seconds, "%.6f" % loop_seconds,
-                                               "norm", "-3"])
-    encode(shaped, os.path.join(out, "Valentine.mp3"), False, 112)
+                                               "norm", "%.1f" % (PEAK_DB + 1)])
+    encode(shaped, os.path.join(out, "Valentine.mp3"), 64)
 
 
 def main():
@@ -150,7 +240,7 @@ def main():
     parser.add_argument("--out", default=os.path.join(here, "..", "assets"))
     parser.add_argument("--soundfont", default=DEFAULT_SOUNDFONT)
     args = parser.parse_args()
-    for tool in ("fluidsynth", "sox", "lame"):
+    for tool in ("fluidsynth", "sox", "opusenc", "opusdec"):
         if shutil.which(tool) is None:
             sys.stderr.write("SOUNDS: %s is not installed\n" % tool)
             return 1
@@ -160,8 +250,7 @@ def main():
     os.makedirs(args.out, exist_ok=True)
     with tempfile.TemporaryDirectory() as work:
         r = Renderer(args.soundfont, work)
-        for i, key in enumerate(NOTE_KEYS, start=1):
-            one_shot(r, "note%d" % i, [(0, beats(1.6), key, 96)], 1.2, 0.35, args.out)
+        make_notes(r, args.out)
         # A falling C minor line that settles on a low minor chord.
         lose = [(0, beats(0.4), 67, 90), (beats(0.4), beats(0.4), 63, 90), (beats(0.8), beats(0.4), 60, 90)]
         lose += [(beats(1.2), beats(1.6), k, 80) for k in (48, 51, 55)]

@@ -105,6 +105,11 @@ int AudioEngine::playEffect(const std::string& file, bool loop, float pitch, flo
     return backend_->playEffect(path, loop, pitch, pan, gain);
 }
 
+void AudioEngine::preloadEffect(const std::string& file) {
+    const std::string path = resolve(file);
+    if (!path.empty()) backend_->preloadEffect(path);
+}
+
 void AudioEngine::setEffectsVolume(float v) {
     trace("effects_volume", {{"value", static_cast<double>(v)}});
     effectsVolume_ = std::clamp(v, 0.0f, 1.0f);

@@ -1,5 +1,7 @@
 // The sound card through SDL_mixer: music streamed from its file, effects decoded once per
-// file and mixed on free channels, a short mixing buffer so taps are heard at once.
+// file and mixed on free channels, a short mixing buffer so taps are heard at once. The mix
+// is in floating point, so a sum of loud notes keeps its shape until the soft limiter at the
+// end bends it under full scale.
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -12,6 +14,7 @@
 
 #include "engine/audio.h"
 #include "engine/log.h"
+#include "engine/soft_limiter.h"
 
 #ifdef QUAVERLY_HAVE_ALSA
 #include <alsa/asoundlib.h>
@@ -55,13 +58,23 @@ int mixVolume(float v) {
     return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME));
 }
 
+// Runs on the mixer's thread on the whole sum (music and every channel), after the mix.
+void limitTheMix(int, void* stream, int len, void* limiter) {
+    static_cast<SoftLimiter*>(limiter)->process(static_cast<float*>(stream),
+                                                static_cast<size_t>(len) / (2 * sizeof(float)), 2);
+}
+
 class SoundCardBackend final : public AudioBackend {
 public:
-    SoundCardBackend() : gains_(kChannels, 1.0f) { Mix_AllocateChannels(kChannels); }
+    explicit SoundCardBackend(int rate) : gains_(kChannels, 1.0f), limiter_(rate) {
+        Mix_AllocateChannels(kChannels);
+        Mix_RegisterEffect(MIX_CHANNEL_POST, limitTheMix, nullptr, &limiter_);
+    }
 
     ~SoundCardBackend() override {
         Mix_HaltChannel(-1);
         Mix_HaltMusic();
+        Mix_UnregisterAllEffects(MIX_CHANNEL_POST);
         for (auto& e : chunks_)
             if (e.second) Mix_FreeChunk(e.second);
         for (auto& e : music_)
@@ -108,6 +121,8 @@ public:
             Mix_Volume(static_cast<int>(c), mixVolume(gains_[c] * effectsVolume_));
     }
 
+    void preloadEffect(const std::string& path) override { (void)chunkFor(path); }
+
 private:
     void warnOnce(const std::string& path, const char* what) {
         if (warned_.insert(path).second)
@@ -126,7 +141,10 @@ private:
     Mix_Music* musicFor(const std::string& path) {
         auto found = music_.find(path);
         if (found != music_.end()) return found->second;
-        Mix_Music* m = Mix_LoadMUS(path.c_str());
+        // Through a stream, so SDL_mixer knows the file by its first bytes: Mix_LoadMUS
+        // would go by the name and take the game's Opus "Valentine.mp3" for an MP3.
+        SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+        Mix_Music* m = file ? Mix_LoadMUS_RW(file, 1) : nullptr;
         if (!m) warnOnce(path, "cannot decode");
         music_.emplace(path, m);
         return m;
@@ -136,6 +154,7 @@ private:
     std::map<std::string, Mix_Music*> music_;
     std::set<std::string> warned_;
     std::vector<float> gains_;
+    SoftLimiter limiter_;
     float effectsVolume_ = 1.0f;
     bool pitchWarned_ = false;
 };
@@ -154,9 +173,10 @@ std::unique_ptr<AudioBackend> createSoundCardAudioBackend() {
     const std::string name = driver ? driver : "";
     if (name == "dummy" || name == "disk")
         log("AUDIO: no sound device (driver %s); mixing into nothing", name.c_str());
-    Mix_Init(MIX_INIT_MP3);
-    // No changes allowed: SDL converts to the device, and our buffer stays 512 frames.
-    if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, 2, kBufferFrames, nullptr, 0) != 0) {
+    Mix_Init(MIX_INIT_OPUS | MIX_INIT_MP3);
+    // No changes allowed: SDL converts to the device, and our buffer stays 512 frames. In
+    // floating point, a sum past full scale is kept whole for the limiter rather than cut.
+    if (Mix_OpenAudioDevice(kRate, AUDIO_F32SYS, 2, kBufferFrames, nullptr, 0) != 0) {
         log("AUDIO: no sound device (%s); playing silently", Mix_GetError());
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -167,7 +187,7 @@ std::unique_ptr<AudioBackend> createSoundCardAudioBackend() {
     Mix_QuerySpec(&rate, &format, &channels);
     openRate = rate;
     openBufferFrames = kBufferFrames;
-    return std::make_unique<SoundCardBackend>();
+    return std::make_unique<SoundCardBackend>(rate);
 }
 
 int soundCardBufferFrames() { return openBufferFrames; }

@@ -29,6 +29,7 @@ struct RecordingBackend : eng::AudioBackend {
         return 3;
     }
     void setEffectsVolume(float) override {}
+    void preloadEffect(const std::string& path) override { calls->push_back("preload " + path); }
 };
 
 class AudioTest : public EngineTest {
@@ -91,6 +92,16 @@ TEST_F(AudioTest, AMissingSoundIsLoggedAndNotPlayed) {
                                               "AUDIO: cannot find '../Valentine.mp3'"}));
     for (const auto& c : calls) EXPECT_EQ(c.rfind("effect", 0), std::string::npos) << c;
     EXPECT_EQ(eventsOf("effect").size(), 1u);  // the request itself is still recorded
+}
+
+TEST_F(AudioTest, APreloadReachesTheBackendResolvedAndIsNotRecorded) {
+    auto& a = eng::AudioEngine::instance();
+    a.preloadEffect("Tap sound.mp3");
+    a.preloadEffect("note22.mp3");
+    a.preloadEffect("note22.mp3");
+    EXPECT_EQ(calls, std::vector<std::string>{"preload " + assets.file("Tap sound.mp3")});
+    EXPECT_EQ(logs, std::vector<std::string>{"AUDIO: cannot find 'note22.mp3'"});
+    for (const auto& e : events) EXPECT_EQ(e.kind, "log");  // nothing heard, nothing recorded
 }
 
 }  // namespace

@@ -21,12 +21,15 @@ public:
     virtual int playEffect(const std::string& path, bool loop, float pitch, float pan,
                            float gain) = 0;
     virtual void setEffectsVolume(float v) = 0;  ///< 0..1
+    /// Decodes the effect now, so that its first play starts at once; path is resolved.
+    /// A file that cannot be decoded is logged here and stays silent when played.
+    virtual void preloadEffect(const std::string& path) { (void)path; }
 };
 
 /// Plays nothing; keeps no state beyond what AudioEngine tracks.
 std::unique_ptr<AudioBackend> createSilentAudioBackend();
-/// SDL_mixer on the sound card, mixing buffer of at most 512 frames. Falls back to the
-/// silent backend (with one log line) when no device opens.
+/// SDL_mixer on the sound card, mixing buffer of at most 512 frames, the sum through a soft
+/// limiter. Falls back to the silent backend (with one log line) when no device opens.
 std::unique_ptr<AudioBackend> createSoundCardAudioBackend();
 /// The mixer's buffer length in sample frames and rate, 0 when no device is open.
 int soundCardBufferFrames();
@@ -51,6 +54,9 @@ public:
                    float gain = 1.0f);
     void setEffectsVolume(float v);
     float getEffectsVolume() const { return effectsVolume_; }
+    /// Decodes an effect ahead of its first play (a screen that plays it calls this when it
+    /// is built), so no tap waits for a decoder. Not recorded: nothing is heard.
+    void preloadEffect(const std::string& file);
 
     /// Back to the starting state (music stopped, volumes 1.0), for tests.
     void reset();
