@@ -51,6 +51,10 @@ struct PlainMiddle {
 /// Whether s has a plain middle worth filling (most of the copy), and if so which.
 bool findPlainMiddle(const SDL_Surface* s, PlainMiddle& out);
 
+/// Whether every pixel of part of s (ARGB8888) is wholly clear; false when part is not all
+/// inside s.
+bool clearIn(const SDL_Surface* s, const SDL_Rect& part);
+
 /// Whether every pixel of s has the same colour (alpha aside).
 bool uniform(const SDL_Surface* s);
 
