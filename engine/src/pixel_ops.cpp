@@ -298,7 +298,27 @@ bool findPlainMiddle(const SDL_Surface* s, PlainMiddle& out) {
             addRuns(y, x1, s->w);
         }
     }
+    auto clearRows = [&](int from, int step) {
+        int n = 0;
+        for (int y = from; y >= 0 && y < s->h && clearIn(s, {0, y, s->w, 1}); y += step) ++n;
+        return n;
+    };
+    auto clearColumns = [&](int from, int step) {
+        int n = 0;
+        for (int x = from; x >= 0 && x < s->w && clearIn(s, {x, 0, 1, s->h}); x += step) ++n;
+        return n;
+    };
+    out.clearTop = clearRows(0, 1);
+    out.clearBottom = clearRows(s->h - 1, -1);
+    out.clearLeft = clearColumns(0, 1);
+    out.clearRight = clearColumns(s->w - 1, -1);
     return true;
+}
+
+bool PlainMiddle::clearAt(const SDL_Rect& part, int w, int h) const {
+    if (part.w <= 0 || part.h <= 0) return true;
+    return part.y + part.h <= clearTop || part.y >= h - clearBottom ||
+           part.x + part.w <= clearLeft || part.x >= w - clearRight;
 }
 
 bool clearIn(const SDL_Surface* s, const SDL_Rect& part) {
@@ -403,8 +423,10 @@ void fillRect(SDL_Surface* dst, const SDL_Rect& rect, uint32_t colour) {
 }
 
 void copyOpaque(const SDL_Surface* src, SDL_Surface* dst, int x, int y) {
-    eachVisibleRow(src, dst, x, y,
-                   [](const uint8_t* s, uint8_t* d, size_t bytes) { std::memcpy(d, s, bytes); });
+    eachVisibleRow(src, dst, x, y, [](const uint8_t* s, uint8_t* d, size_t bytes) {
+        copyPixels(reinterpret_cast<const uint32_t*>(s), reinterpret_cast<uint32_t*>(d),
+                   static_cast<int>(bytes / 4));
+    });
 }
 
 }  // namespace eng::pixel

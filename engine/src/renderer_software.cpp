@@ -392,6 +392,9 @@ private:
             prepared_.find(ScaledCache::keyOf(sourceFor(item), at.w, at.h, window, item.opacity));
         if (!copy || copy->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
         const SDL_Rect inCopy{part.x - at.x - window.x, part.y - at.y - window.y, part.w, part.h};
+        // A tile's clear margins are known from its copy's making; others are looked at.
+        const pixel::PlainMiddle* middle = prepared_.middleOf(copy);
+        if (middle && middle->clearAt(inCopy, copy->w, copy->h)) return true;
         return pixel::clearIn(copy, inCopy);
     }
 

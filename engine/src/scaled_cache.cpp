@@ -1,11 +1,6 @@
 #include "scaled_cache.h"
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -162,22 +157,6 @@ void ScaledCache::fillAndCopyRing(SDL_Surface* copy, const pixel::PlainMiddle& m
     // The middle's columns in the frame, within the clip: the sides lie either side of them.
     const int midLeft = std::clamp(to.x + m.x, left, right);
     const int midRight = std::clamp(to.x + m.x + m.w, midLeft, right);
-    auto copyShort = [](const uint32_t* from, uint32_t* out, int n) {
-        // A tile's sides are a few pixels wide: a call to memcpy would cost more.
-        int k = 0;
-#ifdef __SSE2__
-        if (n >= 4) {
-            for (; k + 4 <= n; k += 4)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
-            if (k < n)  // the last four again, overlapping
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 4),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 4)));
-            return;
-        }
-#endif
-        for (; k < n; ++k) out[k] = from[k];
-    };
     for (int y = top; y < bottom; ++y) {
         const int cy = y - to.y;
         const auto* src = reinterpret_cast<const uint32_t*>(
@@ -186,11 +165,11 @@ void ScaledCache::fillAndCopyRing(SDL_Surface* copy, const pixel::PlainMiddle& m
         auto* out =
             reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + y * dst->pitch);
         if (cy < m.y || cy >= m.y + m.h) {
-            std::memcpy(out + left, src + left, static_cast<size_t>(right - left) * 4);
+            pixel::copyPixels(src + left, out + left, right - left);
             continue;
         }
-        copyShort(src + left, out + left, midLeft - left);
-        copyShort(src + midRight, out + midRight, right - midRight);
+        pixel::copyPixels(src + left, out + left, midLeft - left);
+        pixel::copyPixels(src + midRight, out + midRight, right - midRight);
     }
 }
 
