@@ -4,7 +4,8 @@
 //   large phone's 1440x3120;
 // - the same frame drawn the way a good plain SDL program would (the floor): every image
 //   scaled and tinted once for each size and colour it shows at, then one SDL_BlitSurface
-//   per quad onto the frame, blending only where the pixels are translucent.
+//   per quad onto the frame, blending only where the pixels are translucent;
+// - one fill of every pixel of the 768x1024 frame, the least any frame can cost.
 // Every case plays a real game: the bot taps each black tile as it comes into view, so the
 // board glides on for as long as the case runs. A case whose game ends reports an error.
 // The drawn cases also time each frame on its own, for the median and the best frame.
@@ -23,6 +24,7 @@
 #include "engine/director.h"
 #include "engine/renderer.h"
 #include "game/board.h"
+#include "pixel_ops.h"
 #include "render_scene.h"
 #include "runner/hands.h"
 
@@ -192,6 +194,29 @@ void BM_DrawAlertFrameFloor(benchmark::State& state) {
     bench::shutDown();
 }
 BENCHMARK(BM_DrawAlertFrameFloor)->Unit(benchmark::kMillisecond);
+
+// The fill floor: every pixel of the 768x1024 frame written once, as one fill (the fill our
+// renderer uses for its plain areas). A frame of the board can come no cheaper.
+void BM_FillFrame(benchmark::State& state) {
+    SDL_Surface* frame =
+        SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGB888);
+    if (!frame) {
+        state.SkipWithError("no frame surface");
+        return;
+    }
+    FrameTimes times;
+    uint32_t colour = 0;
+    for (auto _ : state) {
+        times.start();
+        eng::pixel::fillRect(frame, {0, 0, kWidth, kHeight}, ++colour & 0xFFu);
+        benchmark::DoNotOptimize(frame->pixels);
+        benchmark::ClobberMemory();
+        times.stop();
+    }
+    times.report(state);
+    SDL_FreeSurface(frame);
+}
+BENCHMARK(BM_FillFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

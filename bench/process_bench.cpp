@@ -9,6 +9,11 @@
 //   quaverly_process_bench alert-quads FILE [FRAMES]
 //                                        the quads of FRAMES frames of a played Alert game,
 //                                        as JSON, for the peer to draw the very same scene
+//   quaverly_process_bench main-quads FILE [FRAMES]
+//                                        the same for the main screen as the game comes up
+//   quaverly_process_bench draw-counted ours|floor|fill [FRAMES]
+//                                        the 768x1024 Alert frames drawn by one contender,
+//                                        only the draws counted when run under callgrind
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <malloc.h>
@@ -38,6 +43,7 @@
 #endif
 
 #include "bench/bot.h"
+#include "bench/plain_floor.h"
 #include "bench/quad_recorder.h"
 #include "engine/audio.h"
 #include "engine/director.h"
@@ -46,6 +52,8 @@
 #include "engine/scene.h"
 #include "game/board.h"
 #include "host/builtin_host.h"
+#include "pixel_ops.h"
+#include "render_scene.h"
 #include "runner/hands.h"
 
 namespace {
@@ -358,16 +366,19 @@ int runAudio() {
 
 // The peer is handed what our renderer draws: every frame's upright quads in drawing order,
 // each source once. The same seed and player as BM_DrawAlertFrame.
-int runAlertQuads(const char* path, int frameCount) {
-    if (!bench::startBoard(7, "deco_tile[7]", "Piano_Alert"))
-        return fail("the Alert board did not start");
+// The quads of frameCount frames of the running scene after a warm-up; when alert, of a
+// played Alert game, else of the main screen as the game comes up (what the web page shows
+// when it is measured).
+int runQuads(bool alert, const char* path, int frameCount) {
+    if (alert ? !bench::startBoard(7, "deco_tile[7]", "Piano_Alert") : !bench::launch(7))
+        return fail(alert ? "the Alert board did not start" : "no launch");
     bench::QuadRecorder recorder;
     bench::QuadRecord record;
     record.width = 768;
     record.height = 1024;
     std::vector<eng::render::DrawItem> items;
     for (int f = 0; f < 60 + frameCount; ++f) {
-        bench::tapBlackTile();
+        if (alert) bench::tapBlackTile();
         director().stepFrame();
         if (f < 60) continue;  // the same warm-up as the drawn cases
         items.clear();
@@ -376,12 +387,61 @@ int runAlertQuads(const char* path, int frameCount) {
         record.frames.push_back(recorder.frame(items));
     }
     record.sources = recorder.sources();
-    if (!bench::boardRunning("Piano_Alert")) return fail("the bot lost the game");
+    if (alert && !bench::boardRunning("Piano_Alert")) return fail("the bot lost the game");
     if (!bench::writeQuads(path, record)) return fail("cannot write the quads file");
     std::printf("{\"ok\": true, \"frames\": %d, \"sources\": %zu, \"skipped\": %d}\n", frameCount,
                 record.sources.size(), recorder.skipped());
     std::fflush(stdout);
     bench::shutDown();
+    return 0;
+}
+
+// The Alert frames of the drawn cases (same seed, same player, same warm-up), drawn by one
+// contender: our renderer, the plain SDL floor, or one fill of every pixel. Only the draws
+// are counted, so the instructions a frame do not move with the machine's load; each
+// contender runs in a process of its own, on the very same frames.
+int runDrawCounted(const std::string& who, int frameCount) {
+    constexpr int kW = 768, kH = 1024;
+    if (who != "ours" && who != "floor" && who != "fill") return fail("no such contender");
+    if (!bench::startBoard(7, "deco_tile[7]", "Piano_Alert"))
+        return fail("the Alert board did not start");
+    auto renderer = eng::Renderer::createSoftware(kW, kH);
+    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGB888);
+    if (!frame) return fail("no frame surface");
+    bench::PlainFloor floor;
+    bench::QuadRecorder recorder;
+    std::vector<eng::render::DrawItem> items;
+    std::vector<bench::Quad> quads;
+    size_t quadCount = 0;
+    for (int f = 0; f < 60 + frameCount; ++f) {
+        bench::tapBlackTile();
+        director().stepFrame();
+        const bool counted = f >= 60;  // the same warm-up as the drawn cases
+        if (who == "floor") {
+            items.clear();
+            eng::render::collectDrawItems(director().getRunningScene(), kW, kH, items);
+            quads = recorder.frame(items);
+            floor.prepare(recorder.sources(), quads, frame);
+            quadCount += quads.size();
+        }
+        if (counted) CALLGRIND_TOGGLE_COLLECT;
+        if (who == "ours")
+            renderer->draw(director().getRunningScene());
+        else if (who == "floor")
+            floor.draw(quads, frame);
+        else
+            eng::pixel::fillRect(frame, {0, 0, kW, kH}, static_cast<uint32_t>(f) & 0xFFu);
+        if (counted) CALLGRIND_TOGGLE_COLLECT;
+    }
+    CALLGRIND_DUMP_STATS_AT("draws");
+    const bool running = bench::boardRunning("Piano_Alert");
+    SDL_FreeSurface(frame);
+    renderer.reset();
+    bench::shutDown();
+    if (!running) return fail("the bot lost the game");
+    std::printf("{\"ok\": true, \"frames\": %d, \"quads\": %.2f}\n", frameCount,
+                static_cast<double>(quadCount) / (60 + frameCount));
+    std::fflush(stdout);
     return 0;
 }
 
@@ -393,8 +453,10 @@ int main(int argc, char** argv) {
     if (mode == "classic") return runClassic();
     if (mode == "first-frame") return runFirstFrame();
     if (mode == "audio") return runAudio();
-    if (mode == "alert-quads" && argc > 2)
-        return runAlertQuads(argv[2], argc > 3 ? std::atoi(argv[3]) : 600);
+    if ((mode == "alert-quads" || mode == "main-quads") && argc > 2)
+        return runQuads(mode == "alert-quads", argv[2], argc > 3 ? std::atoi(argv[3]) : 600);
+    if (mode == "draw-counted" && argc > 2)
+        return runDrawCounted(argv[2], argc > 3 ? std::atoi(argv[3]) : 300);
     if (mode == "hour") {
         int frames = 216000;
         bool draw = true, pause = false;
@@ -410,7 +472,8 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr,
                  "usage: %s classic|first-frame|hour [FRAMES] [--no-draw] "
-                 "[--pause-before-last]|audio|alert-quads FILE [FRAMES]\n",
+                 "[--pause-before-last]|audio|alert-quads|main-quads FILE [FRAMES]|"
+                 "draw-counted ours|floor|fill [FRAMES]\n",
                  argv[0]);
     return 2;
 }

@@ -1,5 +1,5 @@
 // The web page's main thread per animation frame, in headless Chromium, beside a plain WebGL
-// page drawing the same Alert board (bench/web_floor.html), in turns.
+// page drawing the same main screen (its recorded quads, bench/web_floor.html), in turns.
 //   node bench/web_frames.mjs SITE_DIR QUADS.json SECONDS ROUNDS
 // Prints one JSON line: for the game page (its main screen, whose buttons pulse) and for the
 // floor page, each round's main-thread milliseconds a frame, frames a second and busy share.

@@ -169,13 +169,19 @@ def cpu_seconds(pid):
 def cpu_percent(pid, seconds, while_waiting=None):
     """Per cent of one core that pid used over the next seconds; while_waiting (if given)
     is called over and over meanwhile (a player's hands)."""
-    t0, c0 = time.monotonic(), cpu_seconds(pid)
+    return cpu_percents([pid], seconds, while_waiting)[0]
+
+
+def cpu_percents(pids, seconds, while_waiting=None):
+    """cpu_percent() of each of pids over the same interval (a program and its X server)."""
+    t0, c0 = time.monotonic(), [cpu_seconds(pid) for pid in pids]
     while time.monotonic() - t0 < seconds:
         if while_waiting:
             while_waiting()
         else:
             time.sleep(0.05)
-    return 100 * (cpu_seconds(pid) - c0) / (time.monotonic() - t0)
+    wall = time.monotonic() - t0
+    return [100 * (cpu_seconds(pid) - c) / wall for pid, c in zip(pids, c0)]
 
 
 class TilePlayer:

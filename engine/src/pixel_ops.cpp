@@ -298,6 +298,39 @@ bool findPlainMiddle(const SDL_Surface* s, PlainMiddle& out) {
             addRuns(y, x1, s->w);
         }
     }
+    auto clearRows = [&](int from, int step) {
+        int n = 0;
+        for (int y = from; y >= 0 && y < s->h && clearIn(s, {0, y, s->w, 1}); y += step) ++n;
+        return n;
+    };
+    auto clearColumns = [&](int from, int step) {
+        int n = 0;
+        for (int x = from; x >= 0 && x < s->w && clearIn(s, {x, 0, 1, s->h}); x += step) ++n;
+        return n;
+    };
+    out.clearTop = clearRows(0, 1);
+    out.clearBottom = clearRows(s->h - 1, -1);
+    out.clearLeft = clearColumns(0, 1);
+    out.clearRight = clearColumns(s->w - 1, -1);
+    return true;
+}
+
+bool PlainMiddle::clearAt(const SDL_Rect& part, int w, int h) const {
+    if (part.w <= 0 || part.h <= 0) return true;
+    return part.y + part.h <= clearTop || part.y >= h - clearBottom ||
+           part.x + part.w <= clearLeft || part.x >= w - clearRight;
+}
+
+bool clearIn(const SDL_Surface* s, const SDL_Rect& part) {
+    if (part.x < 0 || part.y < 0 || part.w <= 0 || part.h <= 0 || part.x + part.w > s->w ||
+        part.y + part.h > s->h)
+        return false;
+    for (int y = part.y; y < part.y + part.h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                            y * s->pitch);
+        for (int x = part.x; x < part.x + part.w; ++x)
+            if (row[x] >> 24) return false;
+    }
     return true;
 }
 
@@ -312,7 +345,11 @@ bool uniform(const SDL_Surface* s) {
     return true;
 }
 
-void blendPixels(const uint32_t* src, uint32_t* dst, int n) {
+namespace {
+
+// blendPixels() itself, inlined into the loops over rows: a narrow copy (a line four pixels
+// wide down the whole frame) otherwise pays a call and its set-up for every row.
+[[gnu::always_inline]] inline void blendRun(const uint32_t* src, uint32_t* dst, int n) {
     int i = 0;
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
@@ -352,10 +389,14 @@ void blendPixels(const uint32_t* src, uint32_t* dst, int n) {
     }
 }
 
+}  // namespace
+
+void blendPixels(const uint32_t* src, uint32_t* dst, int n) { blendRun(src, dst, n); }
+
 void blendSurface(const SDL_Surface* src, SDL_Surface* dst, int x, int y) {
     eachVisibleRow(src, dst, x, y, [](const uint8_t* s, uint8_t* d, size_t bytes) {
-        blendPixels(reinterpret_cast<const uint32_t*>(s), reinterpret_cast<uint32_t*>(d),
-                    static_cast<int>(bytes / 4));
+        blendRun(reinterpret_cast<const uint32_t*>(s), reinterpret_cast<uint32_t*>(d),
+                 static_cast<int>(bytes / 4));
     });
 }
 
@@ -382,8 +423,10 @@ void fillRect(SDL_Surface* dst, const SDL_Rect& rect, uint32_t colour) {
 }
 
 void copyOpaque(const SDL_Surface* src, SDL_Surface* dst, int x, int y) {
-    eachVisibleRow(src, dst, x, y,
-                   [](const uint8_t* s, uint8_t* d, size_t bytes) { std::memcpy(d, s, bytes); });
+    eachVisibleRow(src, dst, x, y, [](const uint8_t* s, uint8_t* d, size_t bytes) {
+        copyPixels(reinterpret_cast<const uint32_t*>(s), reinterpret_cast<uint32_t*>(d),
+                   static_cast<int>(bytes / 4));
+    });
 }
 
 }  // namespace eng::pixel

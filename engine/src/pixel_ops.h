@@ -4,8 +4,13 @@
 
 #include <SDL.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/types.h"
@@ -46,10 +51,19 @@ struct PlainMiddle {
         bool opaque;
     };
     std::vector<Run> ring;
+    /// The wholly clear rows at the top and bottom, columns at the left and right (a tile's
+    /// margins).
+    int clearTop = 0, clearBottom = 0, clearLeft = 0, clearRight = 0;
+    /// Whether every pixel of part (of the copy) is in those clear margins.
+    bool clearAt(const SDL_Rect& part, int w, int h) const;
 };
 
 /// Whether s has a plain middle worth filling (most of the copy), and if so which.
 bool findPlainMiddle(const SDL_Surface* s, PlainMiddle& out);
+
+/// Whether every pixel of part of s (ARGB8888) is wholly clear; false when part is not all
+/// inside s.
+bool clearIn(const SDL_Surface* s, const SDL_Rect& part);
 
 /// Whether every pixel of s has the same colour (alpha aside).
 bool uniform(const SDL_Surface* s);
@@ -71,6 +85,28 @@ void blendUniform(const SDL_Surface* src, SDL_Surface* dst, int x, int y, uint8_
 /// stream their stores past the caches, so a quad blended over them next has to read its
 /// destination back from memory: with many translucent quads, that read was half a frame.
 void fillRect(SDL_Surface* dst, const SDL_Rect& rect, uint32_t colour);
+/// n pixels from src to dst: memcpy for long rows, plain moves for the few pixels of a
+/// tile's side or a thin line's row, where the call would cost more than the copy.
+inline void copyPixels(const uint32_t* src, uint32_t* dst, int n) {
+    if (n > 16) {
+        std::memcpy(dst, src, static_cast<size_t>(n) * 4);
+        return;
+    }
+    int k = 0;
+#ifdef __SSE2__
+    if (n >= 4) {
+        for (; k + 4 <= n; k += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k)));
+        if (k < n)  // the last four again, overlapping
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 4),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - 4)));
+        return;
+    }
+#endif
+    for (; k < n; ++k) dst[k] = src[k];
+}
+
 void copyOpaque(const SDL_Surface* src, SDL_Surface* dst, int x, int y);
 
 }  // namespace eng::pixel

@@ -18,14 +18,8 @@
 namespace eng {
 namespace {
 
-using pixel::blendPixels;
-using pixel::blendSolid;
-using pixel::blendSurface;
-using pixel::blendUniform;
 using pixel::bytesOf;
-using pixel::copyOpaque;
 using pixel::fillRect;
-using pixel::PlainMiddle;
 using render::DrawItem;
 using render::DrawKind;
 using render::kKeepFrames;
@@ -66,6 +60,7 @@ public:
         render::collectDrawItems(scene, sceneRect_, items_);
         overlayFrom_ = items_.size();
         render::collectOverlayItems(overlay, target_->w, target_->h, items_);
+        findQuadsOnBackdrop();
         // Only where this frame differs from the last one drawn: a pulsing button costs its
         // own square, not the whole frame.
         damage_.clear();
@@ -185,7 +180,7 @@ private:
             if (!src.image && !src.surface) continue;
             if (i == 0 && item.axisAligned && fillBackdrop(item, src)) continue;
             if (item.axisAligned)
-                blit(item, src);
+                blit(i, item, src);
             else
                 drawTriangles(item, src);
         }
@@ -270,8 +265,12 @@ private:
             if (at.w <= 0 || at.h <= 0) continue;
             const SDL_Rect area =
                 i < overlayFrom_ ? sceneRect_ : SDL_Rect{0, 0, target_->w, target_->h};
-            prepared_.markUsed(
-                ScaledCache::keyOf(src, at.w, at.h, windowFor(at, area), item.opacity), frame_);
+            const SDL_Rect window = windowFor(at, area);
+            prepared_.markUsed(ScaledCache::keyOf(src, at.w, at.h, window, item.opacity), frame_);
+            if (under_[i] >= 0)
+                prepared_.markUsed(ScaledCache::keyOver(src, at.w, at.h, window, item.opacity,
+                                                        static_cast<uint32_t>(under_[i])),
+                                   frame_);
         }
     }
 
@@ -295,66 +294,26 @@ private:
         return {image, nullptr, image->id, image->opaque, item.color};
     }
 
-    void blit(const DrawItem& item, const Source& src) {
+    void blit(size_t index, const DrawItem& item, const Source& src) {
         SDL_Rect at = render::snappedRect(item);
         if (at.w <= 0 || at.h <= 0) return;
         SDL_Rect shown;
         if (!SDL_IntersectRect(&at, &area_, &shown)) return;
         const SDL_Rect window = windowFor(at, area_);
+        const SDL_Rect to{at.x + window.x, at.y + window.y, window.w, window.h};
+        if (index < under_.size() && under_[index] >= 0) {
+            // Nothing but the backdrop lies beneath: its copy already blended over it.
+            const auto colour = static_cast<uint32_t>(under_[index]);
+            SDL_Surface* over =
+                prepared_.getOver(src, at.w, at.h, window, item.opacity, colour, frame_);
+            if (over)
+                prepared_.drawOver(over, target_, to);
+            else
+                fillRect(target_, to, colour);  // the backdrop's fill left this to the quad
+            return;
+        }
         SDL_Surface* copy = prepared(src, at.w, at.h, window, item.opacity);
-        SDL_Rect to{at.x + window.x, at.y + window.y, window.w, window.h};
-        if (!copy) return;
-        // A plain rectangle (a tinted square, a white backdrop) is kept as one pixel and filled.
-        const bool solid = copy->w == 1 && copy->h == 1;
-        if (solid) {
-            const uint32_t pixel = *static_cast<const uint32_t*>(copy->pixels);
-            // An opaque image carries its opacity beside the pixel, a see-through one in it.
-            const auto alpha = static_cast<uint8_t>(src.opaque ? item.opacity : pixel >> 24);
-            if (alpha == 255)
-                fillRect(target_, to, pixel & 0x00FFFFFFu);
-            else if (alpha > 0)
-                blendSolid(target_, to, pixel & 0x00FFFFFFu, alpha);
-        } else if (const PlainMiddle* middle = src.opaque ? nullptr : prepared_.middleOf(copy)) {
-            blitAroundMiddle(copy, *middle, to);
-        } else if (src.opaque && item.opacity < 255) {
-            blendUniform(copy, target_, to.x, to.y, item.opacity);
-        } else if (src.opaque) {
-            copyOpaque(copy, target_, to.x, to.y);
-        } else {
-            blendSurface(copy, target_, to.x, to.y);
-        }
-    }
-
-    // A copy with a plain middle: the middle filled (or blended at its one alpha), then the
-    // ring around it blended pixel by pixel.
-    void blitAroundMiddle(SDL_Surface* copy, const PlainMiddle& middle, const SDL_Rect& to) {
-        const SDL_Rect& m = middle.rect;
-        const uint32_t colour = middle.argb & 0x00FFFFFFu;
-        const auto alpha = static_cast<uint8_t>(middle.argb >> 24);
-        const SDL_Rect inside{to.x + m.x, to.y + m.y, m.w, m.h};
-        if (alpha == 255)
-            fillRect(target_, inside, colour);
-        else
-            blendSolid(target_, inside, colour, alpha);
-        const SDL_Rect& clip = target_->clip_rect;
-        for (const PlainMiddle::Run& run : middle.ring) {
-            const int y = to.y + run.y;
-            if (y < clip.y || y >= clip.y + clip.h) continue;
-            const int from = std::max(clip.x, to.x + run.x);
-            const int end = std::min(clip.x + clip.w, to.x + run.x + run.length);
-            if (from >= end) continue;
-            const auto* src = reinterpret_cast<const uint32_t*>(
-                                  static_cast<const uint8_t*>(copy->pixels) + run.y * copy->pitch) +
-                              (from - to.x);
-            auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target_->pixels) +
-                                                    y * target_->pitch) +
-                        from;
-            if (run.opaque) {
-                for (int i = 0; i < end - from; ++i) dst[i] = src[i] & 0x00FFFFFFu;
-            } else {
-                blendPixels(src, dst, end - from);
-            }
-        }
+        if (copy) prepared_.draw(copy, src.opaque, item.opacity, target_, to);
     }
 
     // A plain backdrop (the first quad, one solid colour, opaque) is filled only where no
@@ -362,17 +321,89 @@ private:
     // than the strips under the quads that are see-through. Returns false when item is not
     // such a backdrop, for blit() to draw.
     bool fillBackdrop(const DrawItem& item, const Source& src) {
+        uint32_t colour = 0;
+        SDL_Rect shown;
+        if (!plainBackdrop(item, src, area_, colour, shown)) return false;
+        fillUncovered(shown, colour, 1);
+        return true;
+    }
+
+    // Whether item is a plain backdrop: opaque, one solid colour, shown over area (where).
+    bool plainBackdrop(const DrawItem& item, const Source& src, const SDL_Rect& area,
+                       uint32_t& colour, SDL_Rect& shown) {
         if (item.opacity != 255) return false;
         const SDL_Rect at = render::snappedRect(item);
-        SDL_Rect shown;
-        if (at.w <= 0 || at.h <= 0 || !SDL_IntersectRect(&at, &area_, &shown)) return false;
+        if (at.w <= 0 || at.h <= 0 || !SDL_IntersectRect(&at, &area, &shown)) return false;
         // The same window of the copy as blit() asks for, so both share one cached copy.
-        SDL_Surface* copy = prepared(src, at.w, at.h, windowFor(at, area_), item.opacity);
+        SDL_Surface* copy = prepared(src, at.w, at.h, windowFor(at, area), item.opacity);
         if (!copy || copy->w != 1 || copy->h != 1) return false;
         const uint32_t pixel = *static_cast<const uint32_t*>(copy->pixels);
         if (!src.opaque && (pixel >> 24) != 255) return false;
-        fillUncovered(shown, pixel & 0x00FFFFFFu, 1);
+        colour = pixel & 0x00FFFFFFu;
         return true;
+    }
+
+    // Which of the scene's quads lie on nothing but a plain backdrop (no earlier quad draws
+    // anything beneath them): those that blend (see-through pixels, or faded) are drawn from
+    // a copy already blended over the backdrop's colour, one write a pixel, and the backdrop
+    // is not filled beneath them. under_[i] is that colour, or -1.
+    void findQuadsOnBackdrop() {
+        under_.assign(items_.size(), -1);
+        if (overlayFrom_ < 2 || !items_.front().axisAligned) return;
+        const Source back = sourceFor(items_.front());
+        if (!back.image && !back.surface) return;
+        uint32_t colour = 0;
+        SDL_Rect backdrop;
+        if (!plainBackdrop(items_.front(), back, sceneRect_, colour, backdrop)) return;
+        earlier_.clear();
+        for (size_t i = 1; i < overlayFrom_; ++i) {
+            const DrawItem& item = items_[i];
+            const SDL_Rect bounds = render::itemBounds(item);
+            const bool onBackdrop = quadToBlend(item) && [&] {
+                const SDL_Rect at = render::snappedRect(item);
+                if (at.w <= 0 || at.h <= 0) return false;
+                const SDL_Rect window = windowFor(at, sceneRect_);
+                const SDL_Rect to{at.x + window.x, at.y + window.y, window.w, window.h};
+                // Only what shows in the scene's rectangle is drawn (a tile half off the top).
+                SDL_Rect shown, inside;
+                if (!SDL_IntersectRect(&to, &sceneRect_, &shown) ||
+                    !SDL_IntersectRect(&shown, &backdrop, &inside) ||
+                    !SDL_RectEquals(&inside, &shown))
+                    return false;
+                for (const auto& [e, j] : earlier_) {
+                    SDL_Rect both;
+                    if (SDL_IntersectRect(&e, &shown, &both) && !clearWhere(j, both)) return false;
+                }
+                return true;
+            }();
+            if (onBackdrop) under_[i] = colour;
+            earlier_.emplace_back(bounds, i);
+        }
+    }
+
+    // Whether quad j, itself on the backdrop alone, leaves part (frame pixels) clear: two rows
+    // of tiles that overlap by their clear margins still lie on the backdrop alone.
+    bool clearWhere(size_t j, const SDL_Rect& part) {
+        if (under_[j] < 0) return false;
+        const DrawItem& item = items_[j];
+        const SDL_Rect at = render::snappedRect(item);
+        const SDL_Rect window = windowFor(at, sceneRect_);
+        const SDL_Surface* copy =
+            prepared_.find(ScaledCache::keyOf(sourceFor(item), at.w, at.h, window, item.opacity));
+        if (!copy || copy->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+        const SDL_Rect inCopy{part.x - at.x - window.x, part.y - at.y - window.y, part.w, part.h};
+        // A tile's clear margins are known from its copy's making; others are looked at.
+        const pixel::PlainMiddle* middle = prepared_.middleOf(copy);
+        if (middle && middle->clearAt(inCopy, copy->w, copy->h)) return true;
+        return pixel::clearIn(copy, inCopy);
+    }
+
+    // An upright image that blends over what is beneath it; an image not decoded yet waits
+    // for the next frame, as in fillUncovered().
+    static bool quadToBlend(const DrawItem& item) {
+        if (!item.axisAligned || item.kind != DrawKind::Image || item.opacity == 0) return false;
+        const render::Image* image = render::loadedImageFor(item);
+        return image && (!image->opaque || item.opacity < 255);
     }
 
     // Fills area (within the clip) with colour wherever no quad of the scene from
@@ -385,6 +416,14 @@ private:
         covers_.clear();
         for (size_t i = from; i < overlayFrom_; ++i) {
             const DrawItem& later = items_[i];
+            if (under_[i] >= 0) {  // drawn from a copy that holds the backdrop too
+                const SDL_Rect at = render::snappedRect(later);
+                const SDL_Rect window = windowFor(at, sceneRect_);
+                const SDL_Rect to{at.x + window.x, at.y + window.y, window.w, window.h};
+                SDL_Rect c;
+                if (SDL_IntersectRect(&to, &shown, &c)) covers_.push_back(c);
+                continue;
+            }
             if (!later.axisAligned || later.kind != DrawKind::Image || later.opacity != 255)
                 continue;
             // An image not loaded yet is not decoded for this look ahead (the frame's own
@@ -438,7 +477,7 @@ private:
             out = {at.x + window.x, at.y + window.y, window.w, window.h};
             return true;
         }
-        const PlainMiddle* middle = prepared_.middleOf(copy);
+        const pixel::PlainMiddle* middle = prepared_.middleOf(copy);
         if (!middle || (middle->argb >> 24) != 255) return false;
         const SDL_Rect& m = middle->rect;
         out = {at.x + window.x + m.x, at.y + window.y + m.y, m.w, m.h};
@@ -497,6 +536,8 @@ private:
     std::vector<SDL_Rect> covers_;
     std::vector<int> edges_;
     std::vector<std::pair<int, int>> spans_;
+    std::vector<std::pair<SDL_Rect, size_t>> earlier_;  // the bounds of the quads before
+    std::vector<int64_t> under_;  // per item: the backdrop colour it alone lies on, or -1
     SDL_Surface* target_ = nullptr;
     bool ownsTarget_ = false;
     SDL_Window* window_ = nullptr;

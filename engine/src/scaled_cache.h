@@ -23,16 +23,20 @@ struct Source {
 
 // A copy of source scaled to w x h and tinted; only the window at (x, y) of size cw x ch of
 // it is kept (the whole copy unless it would be larger than the frame).
+// under: 0 for the copy itself, or kOverSolid | the XRGB colour it was blended over.
 struct PreparedKey {
     uint64_t source;
     int w, h;
     int x, y, cw, ch;
     uint32_t rgba;
+    uint32_t under = 0;
     bool operator==(const PreparedKey& o) const {
         return source == o.source && w == o.w && h == o.h && x == o.x && y == o.y && cw == o.cw &&
-               ch == o.ch && rgba == o.rgba;
+               ch == o.ch && rgba == o.rgba && under == o.under;
     }
 };
+
+constexpr uint32_t kOverSolid = 0x01000000u;
 
 struct PreparedKeyHash {
     size_t operator()(const PreparedKey& k) const {
@@ -47,6 +51,7 @@ struct PreparedKeyHash {
               static_cast<uint32_t>(k.ch)) +
              (x << 6) + (x >> 2);
         x ^= k.rgba + 0x9E3779B9ull + (x << 6) + (x >> 2);
+        x ^= k.under + (x << 6) + (x >> 2);
         return static_cast<size_t>(x);
     }
 };
@@ -79,6 +84,21 @@ public:
     /// counted as used in frame; nullptr when the source's pixels cannot be had.
     SDL_Surface* get(const Source& src, int w, int h, const SDL_Rect& window, uint8_t opacity,
                      unsigned long long frame);
+    /// The same copy already drawn over a plain colour (XRGB): opaque, so that a quad known
+    /// to lie on that colour alone costs one write a pixel, its plain middle a fill. Its
+    /// pixels are the very bytes drawing the copy over that colour gives.
+    SDL_Surface* getOver(const Source& src, int w, int h, const SDL_Rect& window, uint8_t opacity,
+                         uint32_t colour, unsigned long long frame);
+    static PreparedKey keyOver(const Source& src, int w, int h, const SDL_Rect& window,
+                               uint8_t opacity, uint32_t colour);
+
+    /// Draws copy (made by get() for a source of that opacity) at to in dst, clipped to
+    /// dst's clip rectangle, blending as its pixels and opacity ask.
+    void draw(SDL_Surface* copy, bool opaqueSource, uint8_t opacity, SDL_Surface* dst,
+              const SDL_Rect& to) const;
+    /// Draws a copy made by getOver() at to in dst: plain stores only.
+    void drawOver(SDL_Surface* copy, SDL_Surface* dst, const SDL_Rect& to) const;
+
     /// The copy of key if it was made before, without counting it as used.
     const SDL_Surface* find(const PreparedKey& key) const;
     void markUsed(const PreparedKey& key, unsigned long long frame);
@@ -100,6 +120,11 @@ public:
 private:
     using Map = std::unordered_map<PreparedKey, Used<SDL_Surface*>, PreparedKeyHash>;
     Map::iterator drop(Map::iterator it);
+    void keep(const PreparedKey& key, SDL_Surface* copy, unsigned long long frame);
+    void fillAndCopyRing(SDL_Surface* copy, const pixel::PlainMiddle& middle, SDL_Surface* dst,
+                         const SDL_Rect& to) const;
+    void drawAroundMiddle(SDL_Surface* copy, const pixel::PlainMiddle& middle, SDL_Surface* dst,
+                          const SDL_Rect& to) const;
 
     Map copies_;
     /// The plain middles of the copies that have one (see-through edges only).

@@ -167,6 +167,16 @@ protected:
         return v;
     }
 
+    // Both renderers' frames, byte for byte.
+    void expectSamePicture(eng::Renderer& one, eng::Renderer& other) {
+        ASSERT_TRUE(one.savePng((dir_ / "one.png").string()));
+        ASSERT_TRUE(other.savePng((dir_ / "other.png").string()));
+        auto a = loadPng(dir_ / "one.png");
+        auto b = loadPng(dir_ / "other.png");
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(meanAbsDifference(a.get(), b.get()), 0.0);
+    }
+
     fs::path dir_, assets_;
     std::vector<std::string> logs_;
 };
@@ -438,12 +448,7 @@ TEST_F(RendererTest, RedrawingOnlyWhatChangedGivesTheWholePicture) {
         auto whole = eng::Renderer::createSoftware(kW, kH);
         whole->setSceneRect(16, 32, 336, 448);
         whole->drawWithOverlay(fresh.scene.get(), &fresh.overlay);
-        ASSERT_TRUE(keeping->savePng((dir_ / "kept.png").string()));
-        ASSERT_TRUE(whole->savePng((dir_ / "whole.png").string()));
-        auto a = loadPng(dir_ / "kept.png");
-        auto b = loadPng(dir_ / "whole.png");
-        ASSERT_TRUE(a && b);
-        EXPECT_EQ(meanAbsDifference(a.get(), b.get()), 0.0);
+        expectSamePicture(*keeping, *whole);
     }
 }
 
@@ -486,6 +491,54 @@ TEST_F(RendererTest, TilesWithClearMarginsShowTheClearColourBetweenThem) {
         expectNear(probe(p.get(), x, 280), {0, 0, 0}, 1);
         expectNear(probe(p.get(), x == 384 ? 150 : 200, 280), slate, 0);  // where the tile is not
         expectNear(probe(p.get(), 384, 600), {255, 255, 255}, 0);
+    }
+}
+
+// Quads that lie on a plain backdrop alone are drawn from copies already blended over its
+// colour. The picture must be the very one blending them in the frame gives: the same scene
+// with a clear sheet under every quad (turned, so nothing can be known beneath it) is the
+// reference, frame after frame as the quads move, overlap and leave the frame.
+TEST_F(RendererTest, QuadsOnAPlainBackdropLookAsIfBlendedInTheFrame) {
+    writeImage(assets_ / "framed.png", 32, 32, [](int x, int y) {
+        const int edge = std::min(std::min(x, y), std::min(31 - x, 31 - y));
+        return edge < 2 ? 0x00000000u : edge < 4 ? 0xFFC8C8C8u : 0xFFFFFFFFu;
+    });
+    writeImage(assets_ / "clear.png", 8, 8, [](int, int) { return 0x00000000u; });
+    struct Board {
+        std::unique_ptr<eng::Scene> scene = eng::Scene::create();
+        std::vector<eng::Sprite*> moving;
+    };
+    auto build = [](Board& b, bool sheet) {
+        addSprite(b.scene.get(), "white.png", {384, 512}, 1, {40, 100, 160})
+            ->setScale(768 / 8.0f, 1024 / 8.0f);
+        if (sheet) addSprite(b.scene.get(), "clear.png", {384, 512}, 300)->setRotation(45);
+        b.moving = {
+            addSprite(b.scene.get(), "framed.png", {200, 300}, 6, eng::colors::kBlack, 254),
+            addSprite(b.scene.get(), "framed.png", {200, 490}, 6, eng::colors::kRed),
+            // Overlaps the tile above by more than its clear margin.
+            addSprite(b.scene.get(), "framed.png", {200, 650}, 6, {0, 200, 0}, 128),
+            addSprite(b.scene.get(), "halves.png", {560, 400}, 2, eng::colors::kWhite, 100),
+            addSprite(b.scene.get(), "disc.png", {560, 800}, 5, eng::colors::kYellow, 200),
+            addSprite(b.scene.get(), "white.png", {600, 150}, 10, eng::colors::kBlack, 60),
+        };
+    };
+    Board plain, sheeted;
+    build(plain, false);
+    build(sheeted, true);
+    auto drawing = eng::Renderer::createSoftware(kW, kH);
+    const struct {
+        const char* what;
+        float dy;
+    } steps[] = {{"as built", 0}, {"moved down", -37}, {"half off the top", 650}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (Board* b : {&plain, &sheeted})
+            for (eng::Sprite* s : b->moving)
+                s->setPosition(s->getPositionX(), s->getPositionY() + step.dy);
+        drawing->draw(plain.scene.get());
+        auto reference = eng::Renderer::createSoftware(kW, kH);
+        reference->draw(sheeted.scene.get());
+        expectSamePicture(*drawing, *reference);
     }
 }
 
