@@ -20,7 +20,7 @@ constexpr int kGlideMove = 330;
 }  // namespace
 
 std::unique_ptr<eng::Scene> Piano_Arcade::createScene() {
-    return eng::createSceneWith<Piano_Arcade>("Piano_Arcade");
+    return eng::createSceneWith<Piano_Arcade>();
 }
 
 void Piano_Arcade::setUpMode() {
