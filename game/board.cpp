@@ -143,6 +143,7 @@ void PianoBoard::buildLabels() {
 }
 
 void PianoBoard::dealBlack(int first, bool opening) {
+    ENG_ASSERT(isRowStart(first) && "a black tile is dealt into a row, by its first tile");
     const ModeRules& r = rules();
     unsigned column = eng::arc4random() & 3u;
     beforeBlack(first, column);
@@ -181,6 +182,7 @@ bool PianoBoard::onTouchBegan(eng::Touch& touch) {
             hit_index = k;
         }
     }
+    ENG_ASSERT(hit_index >= 0 && hit_index <= tileCount());
     eng::Sprite* t = hit_index > 0 ? tile[hit_index] : nullptr;
     if (!t || !t->getBoundingBox().containsPoint(p)) return true;  // off the tiles
     if (t->getOpacity() == board::kBlackOpacity) {
@@ -302,6 +304,7 @@ void PianoBoard::scroll(float dt) {
             // Rows share one y, so the first wrapped tile met is its row's first tile.
             if (tile_touched) {
                 tile_touched = false;
+                ENG_ASSERT(isRowStart(k) && "a row wraps as one, its first tile first");
                 refillRow(k);
             }
         }
@@ -309,6 +312,7 @@ void PianoBoard::scroll(float dt) {
 }
 
 void PianoBoard::refillRow(int first) {
+    ENG_ASSERT(isRowStart(first) && "a row is refilled from its first tile");
     const ModeRules& r = rules();
     int last = std::min(first + 3, tileCount());
     bool finish = r.hasFinishRows && tapped_count >= target_count - 4;

@@ -86,6 +86,8 @@ public:
 
 protected:
     int tileCount() const { return 4 * rules_->rows; }
+    /// Tiles are numbered from 1, four a row: a row starts at 4r + 1.
+    bool isRowStart(int k) const { return k >= 1 && k <= tileCount() && (k - 1) % 4 == 0; }
 
     // --- hooks for the modes ----------------------------------------------------------------
     /// Mode members set at build time (before the tiles), after the host has the mode number.

@@ -6,7 +6,7 @@
 #include "engine/random.h"
 
 std::unique_ptr<eng::Scene> Piano_Alert::createScene() {
-    return eng::createSceneWith<Piano_Alert>("Piano_Alert");
+    return eng::createSceneWith<Piano_Alert>();
 }
 
 void Piano_Alert::addUnderlay() {

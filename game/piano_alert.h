@@ -9,6 +9,8 @@
 
 class Piano_Alert : public Piano_Arcade {
 public:
+    /// The layer's name: the screen as the automation tree and its state name it.
+    static constexpr const char* kName = "Piano_Alert";
     /// A new scene holding a freshly built Alert screen (nullptr if the build failed).
     static std::unique_ptr<eng::Scene> createScene();
 

@@ -20,7 +20,7 @@ constexpr int kGlideMove = 330;
 }  // namespace
 
 std::unique_ptr<eng::Scene> Piano_Arcade::createScene() {
-    return eng::createSceneWith<Piano_Arcade>("Piano_Arcade");
+    return eng::createSceneWith<Piano_Arcade>();
 }
 
 void Piano_Arcade::setUpMode() {
@@ -64,7 +64,9 @@ void Piano_Arcade::scroll(float dt) {
         }
         // The zero-length move adds to the tick's move, so the row lands one step below.
         tile[i]->runAction(eng::act::moveTo(0, {p.x, r.reentryY}));
-        if (tile_touched) {
+        // Only from a row's first tile: after a miss in the first column, the next tile
+        // would start a refill that runs across into the row above.
+        if (tile_touched && isRowStart(i)) {
             tile_touched = false;
             refillRow(i);
         }

@@ -10,6 +10,8 @@
 
 class Piano_Arcade : public PianoBoard {
 public:
+    /// The layer's name: the screen as the automation tree and its state name it.
+    static constexpr const char* kName = "Piano_Arcade";
     /// A new scene holding a freshly built Arcade screen (nullptr if the build failed).
     static std::unique_ptr<eng::Scene> createScene();
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 std::unique_ptr<eng::Scene> Piano_Classic::createScene() {
-    return eng::createSceneWith<Piano_Classic>("Piano_Classic");
+    return eng::createSceneWith<Piano_Classic>();
 }
 
 void Piano_Classic::score_timer(float dt) {

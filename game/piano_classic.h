@@ -9,6 +9,8 @@
 
 class Piano_Classic : public PianoBoard {
 public:
+    /// The layer's name: the screen as the automation tree and its state name it.
+    static constexpr const char* kName = "Piano_Classic";
     /// A new scene holding a freshly built Classic screen (nullptr if the build failed).
     static std::unique_ptr<eng::Scene> createScene();
 

@@ -8,7 +8,7 @@
 #include "app/window_fit.h"
 
 std::unique_ptr<eng::Scene> Piano_Classic_BG::createScene() {
-    return eng::createSceneWith<Piano_Classic_BG>("Piano_Classic_BG");
+    return eng::createSceneWith<Piano_Classic_BG>();
 }
 
 void Piano_Classic_BG::addUnderlay() {

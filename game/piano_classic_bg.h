@@ -10,6 +10,8 @@
 
 class Piano_Classic_BG : public Piano_Classic {
 public:
+    /// The layer's name: the screen as the automation tree and its state name it.
+    static constexpr const char* kName = "Piano_Classic_BG";
     /// A new scene holding a freshly built picture game over Bg_image_selected.
     static std::unique_ptr<eng::Scene> createScene();
 

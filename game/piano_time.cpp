@@ -5,9 +5,7 @@
 
 #include "i18n/language_keys.h"
 
-std::unique_ptr<eng::Scene> Piano_Time::createScene() {
-    return eng::createSceneWith<Piano_Time>("Piano_Time");
-}
+std::unique_ptr<eng::Scene> Piano_Time::createScene() { return eng::createSceneWith<Piano_Time>(); }
 
 namespace {
 constexpr float kSeconds = 10.0f;

@@ -9,6 +9,8 @@
 
 class Piano_Time : public PianoBoard {
 public:
+    /// The layer's name: the screen as the automation tree and its state name it.
+    static constexpr const char* kName = "Piano_Time";
     /// A new scene holding a freshly built Time screen (nullptr if the build failed).
     static std::unique_ptr<eng::Scene> createScene();
 

@@ -6,6 +6,7 @@
 #include "app/navigation.h"
 #include "app/window_fit.h"
 #include "engine/action.h"
+#include "engine/assert.h"
 #include "engine/device.h"
 #include "engine/settings.h"
 #include "game/board.h"
@@ -28,6 +29,7 @@ constexpr float kCaptionSmall = 0.7f;  // captions whose words run long in that 
 
 eng::ImageButton* PianoBoard::addButton(const char* name, const char* image, eng::Vec2 pos,
                                         void (PianoBoard::*callback)(eng::Node*)) {
+    ENG_ASSERT(popup_layer && "the popup's parts go on its layer, which is made first");
     const eng::Vec2 f = fit::windowFactors();
     auto button = eng::ImageButton::create(
         image, image, [this, callback](eng::Node* s) { (this->*callback)(s); });
@@ -44,6 +46,7 @@ eng::ImageButton* PianoBoard::addButton(const char* name, const char* image, eng
 
 eng::Label* PianoBoard::addPopupLabel(const char* name, const std::string& text, float size,
                                       eng::Vec2 pos, eng::Color3B color) {
+    ENG_ASSERT(popup_layer && "the popup's parts go on its layer, which is made first");
     const eng::Vec2 f = fit::windowFactors();
     auto label = eng::Label::create(text, board::kFont, size);
     label->setName(name);
@@ -136,12 +139,14 @@ void PianoBoard::complete_popup(float dt) {
 
 void PianoBoard::level(eng::Node* sender) {
     (void)sender;
+    ENG_ASSERT(popup_layer && "the popup's buttons exist only while it does");
     playEffect("Tap sound.mp3");
     nav::goTo(rules().levelTarget);
 }
 
 void PianoBoard::replay(eng::Node* sender) {
     (void)sender;
+    ENG_ASSERT(popup_layer && "the popup's buttons exist only while it does");
     playEffect("Tap sound.mp3");
     nav::goTo(rules().replayTarget);
 }

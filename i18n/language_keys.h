@@ -1,89 +1,80 @@
 // Every key the game looks up in the language tables: its English wording, letter for
 // letter ("\n" is a line feed inside the key). Each language file holds all of them. The
-// screens name a key only through these constants; a new key goes here and in kLanguageKeys.
+// screens name a key only through the constants below; a new key is one line of the list.
 #pragma once
 
+#include <cstddef>
+
+// The one list of keys: X(constant, key). The named constants and kLanguageKeys are both
+// made from it.
+#define QUAVERLY_TEXT_KEYS(X)                                                                  \
+    /* Title and mode selection. */                                                            \
+    X(kMoreApps, "MORE \n APPS")                                                               \
+    X(kVideoAds, "Video Ads")                                                                  \
+    X(kClassic, "Classic")                                                                     \
+    X(kArcade, "Arcade")                                                                       \
+    X(kTime, "Time")                                                                           \
+    X(kAlert, "Alert")                                                                         \
+    X(kClassicPic, "Classic Pic")                                                              \
+    X(kTimePic, "Time Pic")                                                                    \
+    /* The board. */                                                                           \
+    X(kStart, "Start")                                                                         \
+    X(kClassicIntro, "Tap On The Black Tiles \n As Fast As You Can")                           \
+    X(kTimeIntro, "How many black tiles can \n you tap in 10 seconds")                         \
+    X(kArcadeIntro, "Don't let any black \n tile left untapped")                               \
+    X(kWhiteTileTapped, "Do Not Touch White Tile")                                             \
+    X(kPictureTapped, "Do Not Touch Image")                                                    \
+    X(kLevelComplete, "Level Complete")                                                        \
+    X(kTimeOver, "Time Over")                                                                  \
+    /* The result popup. */                                                                    \
+    X(kYourScore, "YOUR SCORE")                                                                \
+    X(kBestScore, "BEST SCORE")                                                                \
+    /* The desktop host's own texts: its notices ("#" stands for a number) and exit dialog. */ \
+    X(kFullScreenAdvert, "Full-screen advert")                                                 \
+    X(kVideoAdvert, "Video advert")                                                            \
+    X(kShareSheet, "Share sheet")                                                              \
+    X(kRatingPage, "Rating page")                                                              \
+    X(kMoreGames, "More games")                                                                \
+    X(kLeaderboard, "Leaderboard")                                                             \
+    X(kFacebookShare, "Facebook share")                                                        \
+    X(kTwitterShare, "Twitter share")                                                          \
+    X(kScorePosted, "Score # posted")                                                          \
+    X(kGameLink, "Game link #")                                                                \
+    X(kQuitTitle, "Quit Quaverly?")                                                            \
+    X(kQuit, "Quit")                                                                           \
+    X(kStay, "Stay")                                                                           \
+    /* The card over a game that was left and came back. */                                    \
+    X(kPaused, "Paused")                                                                       \
+    /* The page's word on the saved scores. */                                                 \
+    X(kScoresNotRead, "Saved scores could not be read: nothing is saved this visit")           \
+    X(kScoresNotKept, "This browser keeps no scores: nothing is saved this visit")             \
+    X(kScoresNotSaved, "Scores could not be saved: trying again")
+
 namespace textkey {
-// Title and mode selection.
-inline constexpr const char* kMoreApps = "MORE \n APPS";
-inline constexpr const char* kVideoAds = "Video Ads";
-inline constexpr const char* kClassic = "Classic";
-inline constexpr const char* kArcade = "Arcade";
-inline constexpr const char* kTime = "Time";
-inline constexpr const char* kAlert = "Alert";
-inline constexpr const char* kClassicPic = "Classic Pic";
-inline constexpr const char* kTimePic = "Time Pic";
-// The board.
-inline constexpr const char* kStart = "Start";
-inline constexpr const char* kClassicIntro = "Tap On The Black Tiles \n As Fast As You Can";
-inline constexpr const char* kTimeIntro = "How many black tiles can \n you tap in 10 seconds";
-inline constexpr const char* kArcadeIntro = "Don't let any black \n tile left untapped";
-inline constexpr const char* kWhiteTileTapped = "Do Not Touch White Tile";
-inline constexpr const char* kPictureTapped = "Do Not Touch Image";
-inline constexpr const char* kLevelComplete = "Level Complete";
-inline constexpr const char* kTimeOver = "Time Over";
-// The result popup.
-inline constexpr const char* kYourScore = "YOUR SCORE";
-inline constexpr const char* kBestScore = "BEST SCORE";
-// The desktop host's own texts: its notices ("#" stands for a number) and exit dialog.
-inline constexpr const char* kFullScreenAdvert = "Full-screen advert";
-inline constexpr const char* kVideoAdvert = "Video advert";
-inline constexpr const char* kShareSheet = "Share sheet";
-inline constexpr const char* kRatingPage = "Rating page";
-inline constexpr const char* kMoreGames = "More games";
-inline constexpr const char* kLeaderboard = "Leaderboard";
-inline constexpr const char* kFacebookShare = "Facebook share";
-inline constexpr const char* kTwitterShare = "Twitter share";
-inline constexpr const char* kScorePosted = "Score # posted";
-inline constexpr const char* kGameLink = "Game link #";
-inline constexpr const char* kQuitTitle = "Quit Quaverly?";
-inline constexpr const char* kQuit = "Quit";
-inline constexpr const char* kStay = "Stay";
-// The card over a game that was left and came back.
-inline constexpr const char* kPaused = "Paused";
-// The page's word on the saved scores.
-inline constexpr const char* kScoresNotRead =
-    "Saved scores could not be read: nothing is saved this visit";
-inline constexpr const char* kScoresNotKept =
-    "This browser keeps no scores: nothing is saved this visit";
-inline constexpr const char* kScoresNotSaved = "Scores could not be saved: trying again";
+#define QUAVERLY_TEXT_KEY_CONSTANT(name, key) inline constexpr const char* name = key;
+QUAVERLY_TEXT_KEYS(QUAVERLY_TEXT_KEY_CONSTANT)
+#undef QUAVERLY_TEXT_KEY_CONSTANT
 }  // namespace textkey
 
 /// All of the keys, for the checks that visit every one (the language-file test, the fuzzer).
 inline constexpr const char* kLanguageKeys[] = {
-    textkey::kMoreApps,
-    textkey::kVideoAds,
-    textkey::kClassic,
-    textkey::kArcade,
-    textkey::kTime,
-    textkey::kAlert,
-    textkey::kClassicPic,
-    textkey::kTimePic,
-    textkey::kStart,
-    textkey::kClassicIntro,
-    textkey::kTimeIntro,
-    textkey::kArcadeIntro,
-    textkey::kWhiteTileTapped,
-    textkey::kPictureTapped,
-    textkey::kLevelComplete,
-    textkey::kTimeOver,
-    textkey::kYourScore,
-    textkey::kBestScore,
-    textkey::kFullScreenAdvert,
-    textkey::kVideoAdvert,
-    textkey::kShareSheet,
-    textkey::kRatingPage,
-    textkey::kMoreGames,
-    textkey::kLeaderboard,
-    textkey::kFacebookShare,
-    textkey::kTwitterShare,
-    textkey::kScorePosted,
-    textkey::kGameLink,
-    textkey::kQuitTitle,
-    textkey::kQuit,
-    textkey::kStay,
-    textkey::kPaused,
-    textkey::kScoresNotRead,
-    textkey::kScoresNotKept,
-    textkey::kScoresNotSaved,
+#define QUAVERLY_TEXT_KEY_ENTRY(name, key) textkey::name,
+    QUAVERLY_TEXT_KEYS(QUAVERLY_TEXT_KEY_ENTRY)
+#undef QUAVERLY_TEXT_KEY_ENTRY
 };
+
+namespace textkey::detail {
+constexpr bool sameText(const char* a, const char* b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+constexpr bool everyKeyOnce() {
+    const std::size_t n = sizeof kLanguageKeys / sizeof kLanguageKeys[0];
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j)
+            if (sameText(kLanguageKeys[i], kLanguageKeys[j])) return false;
+    return true;
+}
+}  // namespace textkey::detail
+// A line copied from another and not reworded would name the other line's text.
+static_assert(textkey::detail::everyKeyOnce(), "no two constants name the same key");

@@ -59,7 +59,7 @@ bool isAlertUnlocked() {
 }  // namespace
 
 std::unique_ptr<eng::Scene> Main_LevelScreen::createScene() {
-    return eng::createSceneWith<Main_LevelScreen>("Main_LevelScreen");
+    return eng::createSceneWith<Main_LevelScreen>();
 }
 
 std::unique_ptr<eng::Scene> nav::modeScreen() { return Main_LevelScreen::createScene(); }
@@ -68,7 +68,6 @@ Main_LevelScreen::~Main_LevelScreen() = default;
 
 bool Main_LevelScreen::init() {
     if (!eng::Layer::init()) return false;
-    setName("Main_LevelScreen");
 
     // Cleared on every visit so "Time Pic" leads to the game links even after "Classic Pic".
     is_Classic_bg_selected = false;

@@ -12,6 +12,8 @@ class Rate_Us_Popup_screen;
 
 class Main_LevelScreen : public eng::Layer {
 public:
+    /// The layer's name: the screen as the automation tree and its state name it.
+    static constexpr const char* kName = "Main_LevelScreen";
     /// A new scene holding a freshly built mode selection screen (nullptr if the build failed).
     static std::unique_ptr<eng::Scene> createScene();
 

@@ -55,9 +55,7 @@ eng::Sprite* addButton(eng::Layer& layer, const char* image, const char* name, e
 
 }  // namespace
 
-std::unique_ptr<eng::Scene> MainScreen::createScene() {
-    return eng::createSceneWith<MainScreen>("MainScreen");
-}
+std::unique_ptr<eng::Scene> MainScreen::createScene() { return eng::createSceneWith<MainScreen>(); }
 
 std::unique_ptr<eng::Scene> nav::mainScreen() { return MainScreen::createScene(); }
 
@@ -65,7 +63,6 @@ MainScreen::~MainScreen() = default;
 
 bool MainScreen::init() {
     if (!eng::Layer::init()) return false;
-    setName("MainScreen");
     auto& audio = eng::AudioEngine::instance();
 
     eng::setInputEnabled(true);
@@ -115,7 +112,7 @@ bool MainScreen::init() {
     video_button->setScale(1.0f);
     video_button->setColor(eng::colors::kWhite);
     video_button->runAction(buttonPulse());
-    video_caption = addCaption(video_button, "Video Ads", "video_caption");
+    video_caption = addCaption(video_button, textkey::kVideoAds, "video_caption");
 
     leaderboard_button = addButton(*this, "leaderboard.png", "leaderboard_button", {68, 957});
     leaderboard_button->setScale(1.0f);

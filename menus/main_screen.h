@@ -11,6 +11,8 @@
 
 class MainScreen : public eng::Layer {
 public:
+    /// The layer's name: the screen as the automation tree and its state name it.
+    static constexpr const char* kName = "MainScreen";
     /// A new scene holding a freshly built main screen (nullptr if the build failed).
     static std::unique_ptr<eng::Scene> createScene();
 

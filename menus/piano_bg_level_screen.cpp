@@ -36,7 +36,7 @@ void (*const kGameLinks[4])() = {AdmobHelper::game1_link, AdmobHelper::game2_lin
 }  // namespace
 
 std::unique_ptr<eng::Scene> Piano_BG_level_screen::createScene() {
-    return eng::createSceneWith<Piano_BG_level_screen>("Piano_BG_level_screen");
+    return eng::createSceneWith<Piano_BG_level_screen>();
 }
 
 std::unique_ptr<eng::Scene> nav::pictureScreen() { return Piano_BG_level_screen::createScene(); }
@@ -45,7 +45,6 @@ Piano_BG_level_screen::~Piano_BG_level_screen() = default;
 
 bool Piano_BG_level_screen::init() {
     if (!eng::Layer::init()) return false;
-    setName("Piano_BG_level_screen");
 
     eng::setInputEnabled(true);
     eng::AudioEngine::instance().pauseBackgroundMusic();

@@ -10,6 +10,8 @@
 
 class Piano_BG_level_screen : public eng::Layer {
 public:
+    /// The layer's name: the screen as the automation tree and its state name it.
+    static constexpr const char* kName = "Piano_BG_level_screen";
     /// A new scene holding a freshly built picture screen (nullptr if the build failed).
     static std::unique_ptr<eng::Scene> createScene();
 

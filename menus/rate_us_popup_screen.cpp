@@ -27,7 +27,7 @@ Rate_Us_Popup_screen::~Rate_Us_Popup_screen() = default;
 
 bool Rate_Us_Popup_screen::init() {
     if (!eng::Layer::init()) return false;
-    setName("Rate_Us_Popup_screen");
+    setName(kName);
 
     eng::setInputEnabled(true);
     listenForKeys();

@@ -12,6 +12,8 @@
 
 class Rate_Us_Popup_screen : public eng::Layer {
 public:
+    /// The layer's name, as the automation tree shows it.
+    static constexpr const char* kName = "Rate_Us_Popup_screen";
     ~Rate_Us_Popup_screen() override;
     /// Built through eng::createLayer<Rate_Us_Popup_screen>(); names itself after its class.
     bool init() override;

@@ -1,8 +1,11 @@
 #include "runner/frame_clock.h"
 
+#include "engine/assert.h"
 #include "engine/director.h"
 
 int FrameClock::stepsDue(double now, double interval) {
+    ENG_ASSERT(interval > 0 && "a step takes time, or the loop below would never end");
+    ENG_ASSERT(now >= last_ && "now comes from a steady clock");
     pending_ += now - last_;
     last_ = now;
     int steps = 0;
@@ -11,10 +14,12 @@ int FrameClock::stepsDue(double now, double interval) {
         ++steps;
     }
     if (pending_ >= interval) pending_ = 0;
+    ENG_ASSERT(pending_ >= 0 && pending_ < interval && "what is left is less than a step");
     return steps;
 }
 
 double FrameClock::untilNextStep(double now, double interval) const {
+    ENG_ASSERT(interval > 0 && "a step takes time");
     const double left = interval - pending_ - (now - last_);
     return left > 0 ? left : 0;
 }

@@ -153,6 +153,39 @@ TEST_F(GlideTest, AnUntappedOpeningBlackTileEndsTheGameWhenItPasses) {
     }
 }
 
+TEST_F(GlideTest, AMissInTheFirstColumnLeavesTheRowAboveAlone) {
+    // A tap since the last wrap asks for a refill; the row whose first tile is missed is
+    // not refilled, and its other tiles must not start one that runs into the next row.
+    int played = 0;
+    for (uint64_t seed = 1; seed <= 40 && played < 3; ++seed) {
+        SetUp();
+        eng::seedRandom(seed);
+        PianoBoard* b = start(&Piano_Arcade::createScene);
+        if (blackOfRow(b, 5) != 5) continue;  // row 2's black in the first column
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        ++played;
+        const int row3Black = blackOfRow(b, 9);
+        ASSERT_GT(row3Black, 0);
+        tap(static_cast<eng::Sprite*>(b->start_label->getParent()));
+        // Row 1 wraps at tick 3; then row 3's black is tapped before row 2's passes.
+        ASSERT_LT(framesUntil([b] { return b->tile[1]->getPositionY() > 1000; }, 200), 200);
+        ASSERT_TRUE(tap(b->tile[row3Black]));
+        ASSERT_EQ(b->tile[row3Black]->getTag(), 200);
+        const auto row3Colors = [b] {
+            std::vector<eng::Color3B> c;
+            for (int k = 9; k <= 12; ++k) c.push_back(b->tile[k]->getColor());
+            return c;
+        };
+        const auto before = row3Colors();
+        ASSERT_LT(framesUntil([b] { return !text(b->status_label).empty(); }, 200), 200);
+        EXPECT_EQ(text(b->status_label), tr(kMissed));
+        EXPECT_EQ(b->tile[5]->getColor(), eng::colors::kYellow);
+        EXPECT_TRUE(row3Colors() == before) << "row 3 was refilled by row 2's pass";
+        EXPECT_EQ(b->tile[row3Black]->getTag(), 200);
+    }
+    EXPECT_EQ(played, 3);
+}
+
 TEST_F(GlideTest, AnUntappedRefilledBlackTileEndsTheGameToo) {
     for (const Glide& g : kGlides) {
         SCOPED_TRACE(g.name);

@@ -62,5 +62,10 @@ std::unique_ptr<Scene> createSceneWith(const char* layerName) {
     scene->addChild(std::move(layer));
     return scene;
 }
+/// The same, with the layer named by the class's own kName.
+template <class T>
+std::unique_ptr<Scene> createSceneWith() {
+    return createSceneWith<T>(T::kName);
+}
 
 }  // namespace eng
