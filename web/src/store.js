@@ -223,6 +223,8 @@
         } else if (FS.isFile(rec.mode) && ArrayBuffer.isView(rec.contents)) {
           var c = rec.contents;
           FS.writeFile(path, new Uint8Array(c.buffer.slice(c.byteOffset, c.byteOffset + c.byteLength)));
+        } else if (FS.isFile(rec.mode) && Array.isArray(rec.contents)) {
+          FS.writeFile(path, Uint8Array.from(rec.contents));  // as the oldest builds kept them
         } else {
           throw new Error('no content');
         }
@@ -339,8 +341,12 @@
     if (!inFlight) return Promise.resolve(Module['quaverlyPersistCount']);
     return new Promise(function (resolve) { waiters.push(resolve); });
   };
-  // Why the last save was refused, while no save has landed since; null otherwise.
-  Module['quaverlySaveFailure'] = function () { return failing; };
+  // Why the flushes are not saved: the last save refused, while none has landed since, or
+  // this tab not saving at all (it may have stopped after the flush); null while they are.
+  Module['quaverlySaveFailure'] = function () {
+    if (failing !== null) return 'the last save was refused: ' + failing + '; the next flush tries again';
+    return readOnly === null ? null : 'this tab saves nothing: ' + readOnly;
+  };
 
   // --- The start --------------------------------------------------------------------------
 
