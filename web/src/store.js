@@ -31,6 +31,8 @@
   var unreadable = {};  // records that could not be read: never written over or deleted
   var failing = null;  // the last refused save, until a save lands
   var leaseId = null;  // the lease this tab holds, when it saves by one
+  var releaseLock = null;  // lets go of the Web Lock this tab holds
+  var renewal = null;
   var started = false, pending = [];
 
   function once(f) {
@@ -127,7 +129,7 @@
         leaseId = null;
         return then(false);
       }
-      setInterval(renewLease, RENEW_MS);
+      renewal = setInterval(renewLease, RENEW_MS);
       // Gone (a reload, a closed tab): the next tab need not wait for the lease to lapse.
       addEventListener('pagehide', function () {
         if (holdsLease()) localStorage.removeItem(LEASE_KEY);
@@ -152,8 +154,23 @@
     if (typeof navigator === 'undefined' || !navigator.locks) return leaseWriter(then);
     navigator.locks.request(LOCK, { ifAvailable: true }, function (lock) {
       then(lock !== null);
-      if (lock) return new Promise(function () {});  // released when the tab goes
+      // Held until the tab goes, or until it finds it cannot save.
+      if (lock) return new Promise(function (resolve) { releaseLock = resolve; });
     }).catch(function () { leaseWriter(then); });
+  }
+
+  // A tab that saves nothing leaves the saving to a tab opened after it, which reads afresh.
+  function releaseWriter() {
+    if (releaseLock) releaseLock();
+    releaseLock = null;
+    if (renewal !== null) clearInterval(renewal);
+    renewal = null;
+    try {
+      if (leaseId !== null && holdsLease()) localStorage.removeItem(LEASE_KEY);
+    } catch (ignored) {
+      // it lapses
+    }
+    leaseId = null;
   }
 
   // --- Reading ----------------------------------------------------------------------------
@@ -362,6 +379,7 @@
     addRunDependency('quaverly-persist');
     var begin = once(function () { removeRunDependency('quaverly-persist'); });
     function unread(e) {
+      releaseWriter();
       stopSaving('unread', 'WEB: the saved settings cannot be read (' + e + '); this visit keeps its values in memory and saves nothing');
       tell(NOTICE_UNREAD);
       begin();

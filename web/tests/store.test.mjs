@@ -283,11 +283,21 @@ describe('saved settings that cannot all be read', () => {
         assert.equal(set.ok, c.saves, JSON.stringify(set));
         assert.equal(await noticesOf(tab.page, english['Saved scores could not be read: nothing is saved this visit']),
           c.notice ? 1 : 0);
+        if (!c.saves) {
+          // A tab that saves nothing leaves the saving to one opened after it, which reads afresh.
+          const fresh = await openTab(context);
+          assert.deepEqual((await savedStore(fresh.page)).Arcade_best_score, { type: 'int', value: 321 });
+          assert.ok((await setKey(fresh.page, 'Alert_best_score', 'int', 9)).ok);
+          await fresh.page.evaluate(() => window.quaverly.persisted());
+          assert.deepEqual(fresh.problems, []);
+          await fresh.page.close();
+        }
 
         await reload(tab);
         const store = await savedStore(tab.page);
         assert.deepEqual(store.Arcade_best_score, { type: 'int', value: 321 });
         assert.deepEqual(store.Time_best_score, { type: 'int', value: c.saves ? 5 : 0 });
+        assert.deepEqual(store.Alert_best_score, { type: 'int', value: c.saves ? 0 : 9 });
         assert.ok((await savedRecords(tab.page, { keys: true })).includes('/persist/settings.json'));
         if (c.saves) assert.ok((await savedRecords(tab.page, { keys: true })).includes('/persist/a'));
         assert.deepEqual(tab.problems, []);
