@@ -130,20 +130,15 @@
         return then(false);
       }
       renewal = setInterval(renewLease, RENEW_MS);
-      // Gone (a reload, a closed tab): the next tab need not wait for the lease to lapse.
-      addEventListener('pagehide', function () {
-        if (holdsLease()) localStorage.removeItem(LEASE_KEY);
+      // Gone (a reload, a closed tab): the next tab need not wait for the lease to lapse. A
+      // page kept in the browser's page cache keeps it (it lapses while the page sleeps).
+      addEventListener('pagehide', function (e) {
+        if (!e.persisted && holdsLease()) localStorage.removeItem(LEASE_KEY);
       });
-      // Back from the browser's page cache: saving again only if no one took over meanwhile.
+      // Back from the page cache: saving on only if the lease is still this tab's, that is
+      // no tab took it meanwhile (one that took it and went would have removed it).
       addEventListener('pageshow', function (e) {
-        if (!e.persisted || readOnly !== null) return;
-        try {
-          var now = readLease();
-          if (now && now.id !== leaseId && now.until > Date.now()) return lostLease();
-          writeLease();
-        } catch (ignored) {
-          lostLease();
-        }
+        if (e.persisted && readOnly === null) renewLease();
       });
       then(true);
     }, SETTLE_MS);
