@@ -1,7 +1,7 @@
 // The game's side of the page's saved settings (web/src/store.js): its notices in the
-// player's language, and store_set's answer while the browser refuses to save. The browser
+// player's language, and store_set's answer while the flushes are not saved. The browser
 // saves after the flush has answered, so a store_set learns of a refusal from the save
-// before it; the next flush tries again.
+// before it (the next flush tries again).
 #include "web/src/page_store.h"
 
 #include <emscripten.h>
@@ -18,7 +18,7 @@
 
 namespace {
 
-// The last refused save's error while none has landed since; empty otherwise.
+// Why the flushes are not saved (web/src/store.js); none while they are.
 EM_JS(char*, js_save_failure, (), {
     var failure = Module.quaverlySaveFailure ? Module.quaverlySaveFailure() : null;
     if (!failure) return 0;
@@ -51,8 +51,8 @@ std::string pageStoreAnswer(const char* line, std::string answer) {
     w.Key("ok");
     w.Bool(false);
     w.Key("error");
-    const std::string error = "the browser refuses to save the settings (" + failure +
-                              "); the next flush tries again (the running game sees the new value)";
+    const std::string error = "the settings are not saved in the browser's storage (" + failure +
+                              "); the running game sees the new value";
     w.String(error.c_str(), static_cast<rapidjson::SizeType>(error.size()));
     w.EndObject();
     return std::string(buf.GetString(), buf.GetSize());

@@ -4,6 +4,7 @@
 #include <string>
 
 /// The answer to an automation command line, as the page gives it: a store_set whose flush
-/// reached the page's memory while the browser refuses to save the settings answers
-/// "ok": false, as a store file that cannot be written does on the desktop.
+/// reached the page's memory while the flushes are not saved (the browser refused the last
+/// save, or this tab stopped saving) answers "ok": false, as a store file that cannot be
+/// written does on the desktop.
 std::string pageStoreAnswer(const char* line, std::string answer);

@@ -31,6 +31,8 @@
   var unreadable = {};  // records that could not be read: never written over or deleted
   var failing = null;  // the last refused save, until a save lands
   var leaseId = null;  // the lease this tab holds, when it saves by one
+  var releaseLock = null;  // lets go of the Web Lock this tab holds
+  var renewal = null;
   var started = false, pending = [];
 
   function once(f) {
@@ -127,21 +129,16 @@
         leaseId = null;
         return then(false);
       }
-      setInterval(renewLease, RENEW_MS);
-      // Gone (a reload, a closed tab): the next tab need not wait for the lease to lapse.
-      addEventListener('pagehide', function () {
-        if (holdsLease()) localStorage.removeItem(LEASE_KEY);
+      renewal = setInterval(renewLease, RENEW_MS);
+      // Gone (a reload, a closed tab): the next tab need not wait for the lease to lapse. A
+      // page kept in the browser's page cache keeps it (it lapses while the page sleeps).
+      addEventListener('pagehide', function (e) {
+        if (!e.persisted && holdsLease()) localStorage.removeItem(LEASE_KEY);
       });
-      // Back from the browser's page cache: saving again only if no one took over meanwhile.
+      // Back from the page cache: saving on only if the lease is still this tab's, that is
+      // no tab took it meanwhile (one that took it and went would have removed it).
       addEventListener('pageshow', function (e) {
-        if (!e.persisted || readOnly !== null) return;
-        try {
-          var now = readLease();
-          if (now && now.id !== leaseId && now.until > Date.now()) return lostLease();
-          writeLease();
-        } catch (ignored) {
-          lostLease();
-        }
+        if (e.persisted && readOnly === null) renewLease();
       });
       then(true);
     }, SETTLE_MS);
@@ -152,8 +149,23 @@
     if (typeof navigator === 'undefined' || !navigator.locks) return leaseWriter(then);
     navigator.locks.request(LOCK, { ifAvailable: true }, function (lock) {
       then(lock !== null);
-      if (lock) return new Promise(function () {});  // released when the tab goes
+      // Held until the tab goes, or until it finds it cannot save.
+      if (lock) return new Promise(function (resolve) { releaseLock = resolve; });
     }).catch(function () { leaseWriter(then); });
+  }
+
+  // A tab that saves nothing leaves the saving to a tab opened after it, which reads afresh.
+  function releaseWriter() {
+    if (releaseLock) releaseLock();
+    releaseLock = null;
+    if (renewal !== null) clearInterval(renewal);
+    renewal = null;
+    try {
+      if (leaseId !== null && holdsLease()) localStorage.removeItem(LEASE_KEY);
+    } catch (ignored) {
+      // it lapses
+    }
+    leaseId = null;
   }
 
   // --- Reading ----------------------------------------------------------------------------
@@ -223,6 +235,8 @@
         } else if (FS.isFile(rec.mode) && ArrayBuffer.isView(rec.contents)) {
           var c = rec.contents;
           FS.writeFile(path, new Uint8Array(c.buffer.slice(c.byteOffset, c.byteOffset + c.byteLength)));
+        } else if (FS.isFile(rec.mode) && Array.isArray(rec.contents)) {
+          FS.writeFile(path, Uint8Array.from(rec.contents));  // as the oldest builds kept them
         } else {
           throw new Error('no content');
         }
@@ -339,8 +353,12 @@
     if (!inFlight) return Promise.resolve(Module['quaverlyPersistCount']);
     return new Promise(function (resolve) { waiters.push(resolve); });
   };
-  // Why the last save was refused, while no save has landed since; null otherwise.
-  Module['quaverlySaveFailure'] = function () { return failing; };
+  // Why the flushes are not saved: the last save refused, while none has landed since, or
+  // this tab not saving at all (it may have stopped after the flush); null while they are.
+  Module['quaverlySaveFailure'] = function () {
+    if (failing !== null) return 'the last save was refused: ' + failing + '; the next flush tries again';
+    return readOnly === null ? null : 'this tab saves nothing: ' + readOnly;
+  };
 
   // --- The start --------------------------------------------------------------------------
 
@@ -356,6 +374,7 @@
     addRunDependency('quaverly-persist');
     var begin = once(function () { removeRunDependency('quaverly-persist'); });
     function unread(e) {
+      releaseWriter();
       stopSaving('unread', 'WEB: the saved settings cannot be read (' + e + '); this visit keeps its values in memory and saves nothing');
       tell(NOTICE_UNREAD);
       begin();

@@ -151,6 +151,53 @@ describe('two tabs of the game', () => {
       }
     });
   }
+
+  test('without Web Locks, of two tabs opened at once exactly one saves', async () => {
+    const context = await site.browser.newContext();
+    try {
+      await context.addInitScript(noLocks);
+      const tabs = await Promise.all([openTab(context), openTab(context)]);
+      const saved = [];
+      for (const [i, tab] of tabs.entries()) {
+        if ((await setKey(tab.page, 'Arcade_best_score', 'int', 100 + i)).ok) saved.push(i);
+        await tab.page.evaluate(() => window.quaverly.persisted());
+      }
+      assert.equal(saved.length, 1, `tabs that saved: ${saved}`);
+      const other = tabs[1 - saved[0]];
+      await other.page.close();
+      await reload(tabs[saved[0]]);
+      const store = await savedStore(tabs[saved[0]].page);
+      assert.deepEqual(store.Arcade_best_score, { type: 'int', value: 100 + saved[0] });
+      assert.deepEqual(tabs.flatMap((t) => t.problems), []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('without Web Locks, a tab whose lease another tab took stops saving', async () => {
+    const context = await site.browser.newContext();
+    try {
+      await context.addInitScript(noLocks);
+      const tab = await openTab(context);
+      assert.ok((await setKey(tab.page, 'Arcade_best_score', 'int', 321)).ok);
+      await tab.page.evaluate(() => window.quaverly.persisted());
+      // As a tab does that finds this one's lease lapsed (its timers held back while hidden).
+      await tab.page.evaluate(() => localStorage.setItem('quaverly-settings-lease',
+        JSON.stringify({ id: 'another tab', until: Date.now() + 600_000 })));
+      const refused = await setKey(tab.page, 'Arcade_best_score', 'int', 400);
+      await tab.page.evaluate(() => window.quaverly.persisted());
+      assert.equal(refused.ok, false, JSON.stringify(refused));
+      assert.ok(tab.logs.some((l) => l.includes('took over saving')), tab.logs.join('\n'));
+      // The other tab gone, a reload saves again, and it finds the best saved before.
+      await tab.page.evaluate(() => localStorage.removeItem('quaverly-settings-lease'));
+      await reload(tab);
+      assert.deepEqual((await savedStore(tab.page)).Arcade_best_score, { type: 'int', value: 321 });
+      assert.ok((await setKey(tab.page, 'Time_best_score', 'int', 5)).ok);
+      assert.deepEqual(tab.problems, []);
+    } finally {
+      await context.close();
+    }
+  });
 });
 
 describe('a saved store nested deep', () => {
@@ -236,11 +283,21 @@ describe('saved settings that cannot all be read', () => {
         assert.equal(set.ok, c.saves, JSON.stringify(set));
         assert.equal(await noticesOf(tab.page, english['Saved scores could not be read: nothing is saved this visit']),
           c.notice ? 1 : 0);
+        if (!c.saves) {
+          // A tab that saves nothing leaves the saving to one opened after it, which reads afresh.
+          const fresh = await openTab(context);
+          assert.deepEqual((await savedStore(fresh.page)).Arcade_best_score, { type: 'int', value: 321 });
+          assert.ok((await setKey(fresh.page, 'Alert_best_score', 'int', 9)).ok);
+          await fresh.page.evaluate(() => window.quaverly.persisted());
+          assert.deepEqual(fresh.problems, []);
+          await fresh.page.close();
+        }
 
         await reload(tab);
         const store = await savedStore(tab.page);
         assert.deepEqual(store.Arcade_best_score, { type: 'int', value: 321 });
         assert.deepEqual(store.Time_best_score, { type: 'int', value: c.saves ? 5 : 0 });
+        assert.deepEqual(store.Alert_best_score, { type: 'int', value: c.saves ? 0 : 9 });
         assert.ok((await savedRecords(tab.page, { keys: true })).includes('/persist/settings.json'));
         if (c.saves) assert.ok((await savedRecords(tab.page, { keys: true })).includes('/persist/a'));
         assert.deepEqual(tab.problems, []);
@@ -278,7 +335,7 @@ describe('a save the browser refuses', () => {
           const refused = await setKey(tab.page, 'Time_best_score', 'int', 5);
           await tab.page.evaluate(() => window.quaverly.persisted());
           assert.equal(refused.ok, false, JSON.stringify(refused));
-          assert.match(refused.error, /refuses to save/);
+          assert.match(refused.error, /not saved in the browser's storage \(the last save was refused/);
           const notice = english['Scores could not be saved: trying again'];
           assert.equal(await noticesOf(tab.page, notice), 1);
 
