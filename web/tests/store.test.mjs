@@ -2,6 +2,7 @@
 // store tampered with in the browser's storage: the player's best scores must come through.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
+import { SAFETY } from './lib/browser.mjs';
 import { servedSite } from './lib/site.mjs';
 
 const site = servedSite();
@@ -17,7 +18,7 @@ async function openTab(context) {
     if (/Aborted|exception|RuntimeError|call stack/i.test(m.text())) tab.problems.push(m.text());
   });
   tab.ready = () => page.waitForEvent('console', {
-    predicate: (m) => m.text() === 'WEB: the game is ready', timeout: 30_000,
+    predicate: (m) => m.text() === 'WEB: the game is ready', timeout: SAFETY,
   });
   const ready = tab.ready();
   await page.goto(site.server.url + '?clock=manual');
