@@ -73,11 +73,14 @@ int arcade(double seconds) {
         double lastShown = -1, start = -1;
         // The first half second settles the clock after the walk through the menus.
         const double settle = secondsNow() + 0.5;
+        std::vector<double> late, drawing;
         while (rc == 0 && !runner.finished()) {
+            const double before = secondsNow();
             runner.update();
             const double now = secondsNow();
             if (runner.presents() != lastPresents) {
                 lastPresents = runner.presents();
+                if (now >= settle) drawing.push_back(now - before);
                 if (now >= settle) {
                     if (start < 0) {
                         start = now;
@@ -94,18 +97,24 @@ int arcade(double seconds) {
                 break;
             }
             bench::tapBlackTile();
+            const double idle = runner.idleSeconds();
+            const double due = secondsNow() + idle;
             waitForWork(runner);
+            if (idle >= 0 && start >= 0) late.push_back(secondsNow() - due);
         }
         const double elapsed = secondsNow() - start;
         const auto steps = eng::Director::instance().frameCount() - firstStep;
-        for (double& v : intervals) v *= 1000;
+        for (std::vector<double>* v : {&intervals, &late, &drawing})
+            for (double& x : *v) x *= 1000;
         if (rc == 0)
             std::printf(
                 "{\"intervals\": %zu, \"p50_ms\": %.3f, \"p90_ms\": %.3f, \"p99_ms\": %.3f, "
-                "\"max_ms\": %.3f, \"steps_per_s\": %.2f}\n",
+                "\"max_ms\": %.3f, \"steps_per_s\": %.2f, \"wake_late_p99_ms\": %.3f, "
+                "\"draw_p99_ms\": %.3f}\n",
                 intervals.size(), percentile(intervals, 0.5), percentile(intervals, 0.9),
                 percentile(intervals, 0.99), percentile(intervals, 1.0),
-                static_cast<double>(steps) / elapsed);
+                static_cast<double>(steps) / elapsed, percentile(late, 0.99),
+                percentile(drawing, 0.99));
     }
     stopGame();
     SDL_DestroyWindow(window);

@@ -28,41 +28,62 @@ def load():
     return open("/proc/loadavg").read().split()[0]
 
 
+def cpu_seconds(pid):
+    """CPU time the process's threads have had so far (the scheduler's own count)."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+            total += int(f.read().split()[0])
+    return total / 1e9
+
+
 def until_shown(args, env):
-    """Seconds from starting args to its "shown" line; the process is then ended."""
+    """(seconds from starting args to its "shown" line, CPU seconds it took to get there);
+    the process is then ended."""
     procs = []
 
     def start(fd):
         procs.append(subprocess.Popen([*args, str(fd)], env=env, pass_fds=(fd,),
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+                                      stdout=subprocess.DEVNULL, stderr=log))
+    log = tempfile.TemporaryFile()
     try:
         t0 = time.perf_counter()
         line = first_line_of(start)
         took = time.perf_counter() - t0
+        cpu = cpu_seconds(procs[0].pid)
     finally:
         for p in procs:
             p.kill()
             p.wait()
     if not line.startswith(b"shown"):
-        raise RuntimeError("%s showed nothing" % args[0])
-    return took
+        log.seek(0)
+        raise RuntimeError("%s showed nothing (%r, status %s):\n%s"
+                           % (args[0], line, procs[0].returncode, log.read().decode()[-3000:]))
+    return took, cpu
 
 
 def launch(build, server, rounds):
     game = os.path.join(build, "quaverly")
     plain = os.path.join(build, "bench", "window_timing")
     env = dict(server.env, SDL_AUDIODRIVER="dummy")
-    ours, floor, ratios = [], [], []
+    ours, floor, ratios, cpu_ratios = [], [], [], []
     with tempfile.TemporaryDirectory() as tmp:
         for i in range(rounds):
             store = os.path.join(tmp, "s%d.json" % i)
+            # In turns, each first every other round, so neither always follows the other.
+            ours_first = i % 2 == 0
+            if not ours_first:
+                b = until_shown([plain, "plain"], env)
             a = until_shown([game, "--store", store, "--language", "en", "--ready-fd"], env)
-            b = until_shown([plain, "plain"], env)
-            ours.append(a * 1000)
-            floor.append(b * 1000)
-            ratios.append(a / b)
+            if ours_first:
+                b = until_shown([plain, "plain"], env)
+            ours.append(a[0] * 1000)
+            floor.append(b[0] * 1000)
+            ratios.append(a[0] / b[0])
+            cpu_ratios.append(a[1] / b[1])
     return {"ours_ms": statistics.median(ours), "plain_ms": statistics.median(floor),
-            "ratio_median": statistics.median(ratios), "rounds": rounds}
+            "ratio_median": statistics.median(ratios),
+            "cpu_ratio_median": statistics.median(cpu_ratios), "rounds": rounds}
 
 
 def frames(build, server, seconds):
@@ -88,16 +109,18 @@ def main():
             before = load()
             figures = launch(args.build, server, args.rounds)
             print("window launch to first picture: ours %.1f ms, plain SDL window %.1f ms, "
-                  "paired ratio %.2f (median of %d; load %s -> %s)"
+                  "paired ratio %.2f, of their CPU time %.2f (medians of %d; load %s -> %s)"
                   % (figures["ours_ms"], figures["plain_ms"], figures["ratio_median"],
-                     figures["rounds"], before, load()), flush=True)
+                     figures["cpu_ratio_median"], figures["rounds"], before, load()), flush=True)
         if args.only != "launch":
             before = load()
             f = frames(args.build, server, args.seconds)
             print("window Arcade frame interval: p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, "
-                  "max %.2f ms over %d intervals; logic %.2f steps/s (load %s -> %s)"
+                  "max %.2f ms over %d intervals; logic %.2f steps/s; p99 of the wake-up's "
+                  "lateness %.2f ms, of a frame's draw and show %.2f ms (load %s -> %s)"
                   % (f["p50_ms"], f["p90_ms"], f["p99_ms"], f["max_ms"], f["intervals"],
-                     f["steps_per_s"], before, load()), flush=True)
+                     f["steps_per_s"], f["wake_late_p99_ms"], f["draw_p99_ms"], before, load()),
+                  flush=True)
     finally:
         stop(server.proc)
 

@@ -7,7 +7,7 @@ import { copyFileSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { BUILD_DIR, EM_ENV, WEB_DIR, depsPrefix } from './lib/paths.mjs';
 import { serve } from './lib/server.mjs';
-import { launch } from './lib/browser.mjs';
+import { SAFETY, launch } from './lib/browser.mjs';
 
 const OUT = join(BUILD_DIR, 'deps-smoke');
 const FILES = join(OUT, 'files');
@@ -44,7 +44,7 @@ before(() => {
 test('images and text work under Node', () => {
   // Node's own fetch cannot read the .wasm from a file path; the fallback reader can.
   const run = spawnSync(process.execPath, ['--no-experimental-fetch', 'deps_smoke.js'],
-                        { cwd: OUT, encoding: 'utf8', timeout: 60_000 });
+                        { cwd: OUT, encoding: 'utf8', timeout: SAFETY });
   assert.equal(run.error, undefined);
   const lines = summary(run.stdout.split('\n'));
   assert.ok(lines.includes('PASS png: corrupt file refused'), run.stdout);
@@ -66,7 +66,7 @@ test('sound decodes and plays in Chromium', async () => {
   page.on('pageerror', (e) => errors.push(String(e)));
   await page.goto(server.url);
   await page.waitForFunction(() => window.smokeLines.some((l) => l.startsWith('deps-smoke:')),
-                             null, { timeout: 30_000 });
+                             null, { timeout: SAFETY });
   const lines = summary(await page.evaluate(() => window.smokeLines));
   assert.ok(lines.includes('PASS mixer: MP3 decodes to half a second'), lines.join('\n'));
   assert.ok(lines.includes('PASS mixer: chunk plays'), lines.join('\n'));

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { servedSite } from './lib/site.mjs';
 import {
   averageColour, canvasBox, command, cssBox, find, nodes, openPage, state, tapNode, tree,
-  waitForNode, waitForScreen,
+  waitAnimationFrames, waitFrames, waitForNode, waitForScreen,
 } from './lib/game.mjs';
 
 // A phone-like portrait window, taller than the game's 3:4: the game fills its width, with
@@ -32,7 +32,7 @@ function onScreen(box, pixels) {
 // coordinates). Returns the screenshot.
 async function assertPlayButtonDrawn(page, box) {
   const [left, top, width, height] = await cssBox(page, box);
-  await page.waitForTimeout(200);
+  await waitAnimationFrames(page, 4);
   const png = await page.screenshot();
   const middle = await averageColour(page, png, left + width / 2, top + height / 2);
   const ring = await averageColour(page, png, left + width * 0.2, top + height / 2);
@@ -124,7 +124,7 @@ describe('the page', () => {
       try {
         await tapNode(page, find(await tree(page), 'play_button'));
         await waitForScreen(page, 'Main_LevelScreen');
-        await page.waitForTimeout(300);
+        await waitFrames(page, 18);
         // White text on the black Time button: without a face for the script the button
         // stays plain black.
         const caption = find(await tree(page), 'time_caption');
@@ -226,7 +226,7 @@ describe('a whole Classic game', () => {
       assert.ok(black.length > 0, `no black tile on the screen after ${hit} hits`);
       await tapNode(page, black[0]);
     }
-    const popupTree = await waitForNode(page, 'popup_layer', 5_000);
+    const popupTree = await waitForNode(page, 'popup_layer');
     assert.equal((await state(page)).screen, 'Piano_Classic');
     const status = find(popupTree, 'status_label');
     assert.equal(status.text, 'Level Complete');

@@ -11,6 +11,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 import { REPO_DIR, SITE_DIR, WEB_DIR } from './lib/paths.mjs';
+import { SAFETY } from './lib/browser.mjs';
 import { serve } from './lib/server.mjs';
 import { servedSite } from './lib/site.mjs';
 import {
@@ -323,7 +324,7 @@ describe('a second visit', () => {
       await page.reload();
       await page.evaluate(() => window.quaverly.ready);
       const keys = () => page.evaluate(() => caches.keys());
-      for (const deadline = Date.now() + 20_000; Date.now() < deadline;) {
+      for (const deadline = Date.now() + SAFETY; Date.now() < deadline;) {
         if (JSON.stringify(await keys()) === JSON.stringify([`quaverly-${next}`])) break;
         await page.waitForTimeout(100);
       }

@@ -6,6 +6,7 @@ import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { SAFETY } from './lib/browser.mjs';
 import { servedSite } from './lib/site.mjs';
 import { launch } from './lib/browser.mjs';
 import { REPO_DIR } from './lib/paths.mjs';
@@ -24,7 +25,7 @@ async function openTab(context, base = site.server.url) {
     if (/Aborted|exception|RuntimeError|call stack/i.test(m.text())) tab.problems.push(m.text());
   });
   tab.ready = () => page.waitForEvent('console', {
-    predicate: (m) => m.text() === 'WEB: the game is ready', timeout: 30_000,
+    predicate: (m) => m.text() === 'WEB: the game is ready', timeout: SAFETY,
   });
   const ready = tab.ready();
   await page.goto(base + '?clock=manual');

@@ -1,6 +1,8 @@
 // Helpers for driving the game page: opening it, its automation commands, its node tree,
 // taps at a node's on-screen box, and pixels of a screenshot.
 
+import { SAFETY } from './browser.mjs';
+
 // A fresh visitor (empty storage) on the page at `url`, in a context of its own: `viewport`
 // in CSS pixels, `scale` the screen's device pixel ratio, `touch` a touch screen (taps are
 // then fingers), `init` a function run in the page before any of its own scripts. Resolves
@@ -18,7 +20,7 @@ export async function openPage(browser, url, { viewport, scale = 1, touch = fals
   // Waiting for the page's own word, not polling it: whatever the driver runs in the page
   // counts as a person's gesture, which would let the sound out before any tap.
   const ready = page.waitForEvent('console', {
-    predicate: (m) => m.text() === 'WEB: the game is ready', timeout: 30_000,
+    predicate: (m) => m.text() === 'WEB: the game is ready', timeout: SAFETY,
   });
   await page.goto(url);
   await ready;
@@ -58,15 +60,34 @@ export function find(root, name) {
   return nodes(root).find((n) => n.name === name);
 }
 
+// Waits until the page has had `n` animation frames (each one the game's chance to draw),
+// whether or not its clock runs.
+export async function waitAnimationFrames(page, n) {
+  await page.evaluate((count) => new Promise((done) => {
+    let left = count;
+    const next = () => (--left <= 0 ? done() : requestAnimationFrame(next));
+    requestAnimationFrame(next);
+  }), n);
+}
+
+// Waits until the game has run `frames` more frames: the game's time, which its animations
+// follow, not the clock's, which a busy machine stretches.
+export async function waitFrames(page, frames) {
+  const from = (await state(page)).frame;
+  await page.waitForFunction(
+    (f) => JSON.parse(window.quaverly.command('{"cmd":"state"}')).frame >= f,
+    from + frames, { polling: 'raf' });
+}
+
 // Waits until the running screen is `screen` (the page's own clock runs the frames).
-export async function waitForScreen(page, screen, timeout = 10_000) {
+export async function waitForScreen(page, screen, timeout = SAFETY) {
   await page.waitForFunction(
     (s) => JSON.parse(window.quaverly.command('{"cmd":"state"}')).screen === s,
     screen, { timeout, polling: 50 });
 }
 
 // Waits until a node of that name is in the running scene; returns the tree.
-export async function waitForNode(page, name, timeout = 10_000) {
+export async function waitForNode(page, name, timeout = SAFETY) {
   await page.waitForFunction(
     (n) => window.quaverly.command('{"cmd":"tree"}').includes(`"name":"${n}"`),
     name, { timeout, polling: 50 });
