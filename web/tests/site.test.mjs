@@ -10,7 +10,7 @@ import { get } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
-import { REPO_DIR, SITE_DIR, WEB_DIR } from './lib/paths.mjs';
+import { BUILD_DIR, REPO_DIR, SITE_DIR, WEB_DIR } from './lib/paths.mjs';
 import { serve } from './lib/server.mjs';
 import { servedSite } from './lib/site.mjs';
 import {
@@ -212,6 +212,93 @@ describe('the loading screen', () => {
   });
 });
 
+describe('what a first visit downloads', () => {
+  // Every request of a visit, and which came before the first screen was up.
+  async function visit(query) {
+    const context = await site.browser.newContext({ viewport: PHONE });
+    const page = await context.newPage();
+    const before = [];
+    const after = [];
+    let up = false;
+    page.on('request', (r) => (up ? after : before).push(r.url().replace(site.server.url, '')));
+    await page.goto(site.server.url + query);
+    await page.evaluate(() => window.quaverly.ready);
+    up = true;
+    return { context, page, before, after };
+  }
+  const site_ = () => JSON.parse(readFileSync(join(SITE_DIR, 'index.html'), 'utf8')
+    .match(/<script id="quaverly-files" type="application\/json">(.*?)<\/script>/)[1]);
+
+  const cases = [
+    { query: '?language=en', faces: [] },
+    { query: '?language=ja', faces: ['fonts/NotoSansCJK-Bold.ttc'] },
+    { query: '?language=ar', faces: ['fonts/NotoSansArabic-Bold.ttf'] },
+    { query: '?language=hi', faces: ['fonts/NotoSansDevanagari-Bold.ttf'] },
+  ];
+  for (const c of cases) {
+    test(`${c.query}: the program and the language's own faces before play, the pictures after`, async () => {
+      const { context, page, before, after } = await visit(c.query);
+      try {
+        const files = site_();
+        const pictures = files.pictures.map((f) => f.name);
+        assert.equal(pictures.length, 8);
+        assert.deepEqual(before.filter((u) => u.startsWith('fonts/')), c.faces);
+        assert.deepEqual(before.filter((u) => pictures.includes(u)), []);
+        for (const f of PROGRAM) assert.ok(before.includes(f), `${f} not fetched before play`);
+        await page.evaluate(() => window.quaverly.pictures);
+        assert.deepEqual(after.filter((u) => pictures.includes(u)).sort(), [...pictures].sort());
+        const want = files.files.reduce((n, f) => n + f.size, 0) +
+          files.faces.filter((f) => c.faces.includes(f.name)).reduce((n, f) => n + f.size, 0);
+        assert.equal(await page.evaluate(() => window.quaverly.loading.total), want);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+
+  test('the picture screen, opened before the pictures are in, shows them once they are', async () => {
+    const context = await site.browser.newContext({ viewport: PHONE });
+    const page = await context.newPage();
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    await page.route('**/assets/*.png', async (route) => {
+      await held;
+      await route.continue();
+    });
+    // Magenta of the placeholder checker, and the picture's own colour, at one picture's middle.
+    const middleOf = async (node) => {
+      const [left, top, width, height] = await cssBox(page, node.box);
+      return averageColour(page, await page.screenshot({ scale: 'css' }), left + width / 2, top + height / 2, 9);
+    };
+    const isChecker = ([r, g, b]) => g < 40 && Math.abs(r - b) < 40;
+    try {
+      await page.goto(site.server.url);
+      await page.evaluate(() => window.quaverly.ready);
+      await tapNode(page, find(await tree(page), 'play_button'));
+      await waitForScreen(page, 'Main_LevelScreen');
+      await tapNode(page, find(await tree(page), 'classic_pic_caption'));
+      await waitForScreen(page, 'Piano_BG_level_screen');
+      await page.waitForTimeout(2500);  // past the pictures' flight in
+      const missing = await middleOf(find(await tree(page), 'picture[3]'));
+      assert.ok(isChecker(missing), `picture[3] before its file came: ${missing}`);
+
+      release();
+      await page.evaluate(() => window.quaverly.pictures);
+      // A screen built after they came shows them.
+      await page.keyboard.press('Escape');
+      await waitForScreen(page, 'Main_LevelScreen');
+      await tapNode(page, find(await tree(page), 'classic_pic_caption'));
+      await waitForScreen(page, 'Piano_BG_level_screen');
+      await page.waitForTimeout(2500);
+      const shown = await middleOf(find(await tree(page), 'picture[3]'));
+      assert.ok(!isChecker(shown), `picture[3] after its file came: ${shown}`);
+    } finally {
+      release();
+      await context.close();
+    }
+  });
+});
+
 describe('installing', () => {
   test('the manifest parses, its icons are the game\'s own, and the page can be installed', async () => {
     const { context, page, problems } = await open();
@@ -312,8 +399,8 @@ describe('a second visit', () => {
 
       // A rebuild with a changed program, as web/build.sh makes it.
       appendFileSync(join(dir, 'quaverly.js'), '\n// the next build\n');
-      execFileSync(process.execPath, [join(WEB_DIR, 'pack-site.mjs'), dir, join(REPO_DIR, 'assets', 'icons')],
-        { stdio: 'pipe' });
+      execFileSync(process.execPath, [join(WEB_DIR, 'pack-site.mjs'), dir, join(REPO_DIR, 'assets', 'icons'),
+        join(BUILD_DIR, 'fonts'), join(REPO_DIR, 'assets')], { stdio: 'pipe' });
       const next = JSON.parse(readFileSync(join(dir, 'index.html'), 'utf8')
         .match(/<script id="quaverly-files" type="application\/json">(.*?)<\/script>/)[1]).version;
       assert.notEqual(next, first);
@@ -354,6 +441,11 @@ describe('a second visit', () => {
       await again.goto(new URL('./?language=ja', page.url()).href);
       await again.evaluate(() => window.quaverly.ready);
       assert.equal(JSON.parse(await again.evaluate(() => window.quaverly.command('{"cmd":"state"}'))).language, 'ja');
+      // The first visit (in English) never fetched the Japanese face nor needed the pictures
+      // before play: the service worker holds them all the same.
+      assert.equal(await again.evaluate(() => Module.FS.analyzePath('/assets/fonts/fallback/NotoSansCJK-Bold.ttc').exists), true);
+      await again.evaluate(() => window.quaverly.pictures);
+      assert.equal(await again.evaluate(() => Module.FS.analyzePath('/assets/Piano_bg_3.png').exists), true);
     } finally {
       await context.close();
     }
