@@ -5,12 +5,14 @@
 //          without them can be had
 //   frames the main screen at a phone's DPR 3 (390x844): frames a second, main-thread
 //          milliseconds a frame (Chromium's TaskDuration) and its busy share
-//   node bench/web_page.mjs SITE_DIR first|frames ROUNDS [SECONDS]
+//   node bench/web_page.mjs SITE_DIR first ROUNDS
+//   node bench/web_page.mjs SITE_DIR frames ROUNDS SECONDS [main|modes]
 // Prints one JSON line with every round and the medians.
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { launch } from '../web/tests/lib/browser.mjs';
 import { serve } from '../web/tests/lib/server.mjs';
+import { find, tapNode, tree, waitForScreen } from '../web/tests/lib/game.mjs';
 import { measure } from './web_frames.mjs';
 
 const PHONE = { width: 390, height: 844 };
@@ -60,17 +62,22 @@ async function firstVisit(browser, url) {
   }
 }
 
-// The main screen's frames at a phone's DPR, measured as the floor rows measure theirs.
-function frames(browser, url, seconds) {
-  return measure(browser, url, (page) => page.waitForEvent('console', {
-    predicate: (m) => m.text() === 'WEB: the game is ready', timeout: 60_000,
-  }), seconds, { viewport: PHONE, scale: 3 });
+// A screen's frames at a phone's DPR, measured as the floor rows measure theirs: the main
+// screen (its buttons pulse, so every frame changes) or the mode screen (still once its
+// tiles are in, so a page that draws only on change draws nothing).
+function frames(browser, url, seconds, screen) {
+  return measure(browser, url, async (page) => {
+    await page.waitForEvent('console', { predicate: (m) => m.text() === 'WEB: the game is ready', timeout: 60_000 });
+    if (screen !== 'modes') return;
+    await tapNode(page, find(await tree(page), 'play_button'));
+    await waitForScreen(page, 'Main_LevelScreen');
+  }, seconds, { viewport: PHONE, scale: 3 });
 }
 
 async function main(argv) {
-  const [siteArg, what, roundsArg, secondsArg] = argv;
+  const [siteArg, what, roundsArg, secondsArg, screen = 'main'] = argv;
   if (!siteArg || !['first', 'frames'].includes(what) || !(Number(roundsArg) > 0)) {
-    console.error('usage: node bench/web_page.mjs SITE_DIR first|frames ROUNDS [SECONDS]');
+    console.error('usage: node bench/web_page.mjs SITE_DIR first ROUNDS | frames ROUNDS SECONDS [main|modes]');
     return 2;
   }
   const site = resolve(siteArg);
@@ -81,9 +88,9 @@ async function main(argv) {
     const runs = [];
     for (let i = 0; i < rounds; i += 1) {
       runs.push(what === 'first' ? await firstVisit(browser, server.url)
-        : await frames(browser, server.url, Number(secondsArg ?? 5)));
+        : await frames(browser, server.url, Number(secondsArg ?? 5), screen));
     }
-    const out = { ok: true, what, runs };
+    const out = { ok: true, what, ...(what === 'frames' ? { screen } : {}), runs };
     if (what === 'first') {
       const sounds = soundBytes(site);
       out.median = { seconds: median(runs.map((r) => r.seconds)), bytes: median(runs.map((r) => r.bytes)),

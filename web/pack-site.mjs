@@ -20,7 +20,7 @@ if (!site || !iconDir || !fontDir || !assetDir) {
 
 // What the program is made of, in the order the page asks for them.
 const PROGRAM = ['quaverly.js', 'quaverly.wasm', 'quaverly.data'];
-const ICONS = readdirSync(iconDir).filter((n) => /^quaverly-\d+\.png$/.test(n)).sort();
+const ICONS = readdirSync(iconDir).filter((n) => /^quaverly-(maskable-)?\d+\.png$/.test(n)).sort();
 // Everything else a visit needs; './' is the page itself, under whatever query it is opened.
 const SHELL = ['./', 'manifest.webmanifest', ...ICONS.map((n) => `icons/${n}`)];
 // Files the program opens that the package leaves out (web/CMakeLists.txt), each with the

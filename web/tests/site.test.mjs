@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { appendFileSync, cpSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { get } from 'node:http';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 import { BUILD_DIR, REPO_DIR, SITE_DIR, WEB_DIR } from './lib/paths.mjs';
 import { serve } from './lib/server.mjs';
@@ -299,6 +299,71 @@ describe('what a first visit downloads', () => {
   });
 });
 
+describe('the fallback faces', () => {
+  // The desktop draws CJK captions in Noto Sans CJK Bold; so does the page. Against the same
+  // captions drawn with the regular face (served in its place), the bold ones carry more ink.
+  test('draw CJK captions bold: more ink than the regular face', async (t) => {
+    const regular = join(mkdtempSync(join(tmpdir(), 'quaverly-regular-')), 'NotoSansCJK-Regular.ttc');
+    try {
+      execFileSync('pyftsubset', ['/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc', '--font-number=0',
+        `--text-file=${join(BUILD_DIR, 'fonts', 'characters.txt')}`, '--layout-features=*', '--no-hinting',
+        `--output-file=${regular}`], { stdio: 'pipe' });
+      const measure = async (swap) => {
+        const context = await site.browser.newContext({ viewport: PHONE, deviceScaleFactor: 3 });
+        const page = await context.newPage();
+        if (swap) {
+          const bytes = readFileSync(regular);
+          await page.route('**/fonts/NotoSansCJK-Bold.ttc', (route) => route.fulfill({ status: 200, body: bytes }));
+        }
+        try {
+          await page.goto(`${site.server.url}?language=ja`);
+          await page.evaluate(() => window.quaverly.ready);
+          await tapNode(page, find(await tree(page), 'play_button'));
+          await waitForScreen(page, 'Main_LevelScreen');
+          await page.waitForTimeout(1500);  // past the tiles' entrance
+          const png = await page.screenshot({ scale: 'device' });
+          const boxes = [];
+          for (const name of ['classic_caption', 'arcade_caption', 'time_caption', 'time_pic_caption']) {
+            const node = find(await tree(page), name);
+            const [left, top, width, height] = await cssBox(page, node.box);
+            boxes.push({ left: left * 3, top: top * 3, width: width * 3, height: height * 3,
+              dark: node.color?.[0] === 0 });
+          }
+          // Ink: caption pixels of the caption's own colour (black on red, white on black).
+          return await page.evaluate(async ({ data, boxes }) => {
+            const img = new Image();
+            img.src = 'data:image/png;base64,' + data;
+            await img.decode();
+            const c = document.createElement('canvas');
+            c.width = img.width;
+            c.height = img.height;
+            const g = c.getContext('2d');
+            g.drawImage(img, 0, 0);
+            let n = 0;
+            for (const b of boxes) {
+              const px = g.getImageData(Math.round(b.left), Math.round(b.top), Math.round(b.width), Math.round(b.height)).data;
+              for (let i = 0; i < px.length; i += 4) {
+                const lum = (px[i] + px[i + 1] + px[i + 2]) / 3;
+                if (b.dark ? px[i] < 60 && lum < 40 : lum > 215) n++;
+              }
+            }
+            return n;
+          }, { data: png.toString('base64'), boxes });
+        } finally {
+          await context.close();
+        }
+      };
+      const bold = await measure(false);
+      const thin = await measure(true);
+      t.diagnostic(`ink: bold ${bold}, regular ${thin} pixels`);
+      assert.ok(thin > 1000, `the regular captions have ${thin} pixels of ink: not drawn?`);
+      assert.ok(bold > thin * 1.15, `bold ${bold} against regular ${thin} pixels of ink`);
+    } finally {
+      rmSync(dirname(regular), { recursive: true, force: true });
+    }
+  });
+});
+
 describe('installing', () => {
   test('the manifest parses, its icons are the game\'s own, and the page can be installed', async () => {
     const { context, page, problems } = await open();
@@ -311,6 +376,36 @@ describe('installing', () => {
       assert.equal(new URL(data.start_url, manifest.url).href, site.server.url);
       const sizes = data.icons.map((i) => i.sizes);
       for (const needed of ['192x192', '512x512']) assert.ok(sizes.includes(needed), `no ${needed} icon: ${sizes}`);
+      // A launcher that cuts its own shape takes the maskable one: opaque to its corners, the
+      // picture (its white tiles) inside the safe circle, the background alone outside it.
+      const maskable = data.icons.filter((i) => i.purpose === 'maskable');
+      assert.deepEqual(maskable.map((i) => i.sizes), ['512x512']);
+      const look = await page.evaluate(async (src) => {
+        const img = new Image();
+        img.src = src;
+        await img.decode();
+        const c = document.createElement('canvas');
+        c.width = img.width;
+        c.height = img.height;
+        const g = c.getContext('2d');
+        g.drawImage(img, 0, 0);
+        const px = g.getImageData(0, 0, c.width, c.height).data;
+        let minAlpha = 255, whiteOutside = 0, whiteInside = 0;
+        for (let y = 0; y < c.height; y++) {
+          for (let x = 0; x < c.width; x++) {
+            const i = 4 * (y * c.width + x);
+            minAlpha = Math.min(minAlpha, px[i + 3]);
+            const white = px[i] > 200 && px[i + 1] > 200 && px[i + 2] > 200;
+            const r = Math.hypot(x + 0.5 - c.width / 2, y + 0.5 - c.height / 2) / c.width;
+            if (white && r > 0.4) whiteOutside++;
+            if (white && r <= 0.4) whiteInside++;
+          }
+        }
+        return { minAlpha, whiteOutside, whiteInside };
+      }, new URL(maskable[0].src, manifest.url).href);
+      assert.equal(look.minAlpha, 255);
+      assert.equal(look.whiteOutside, 0);
+      assert.ok(look.whiteInside > 20000, `only ${look.whiteInside} white pixels: no tiles?`);
       const favicon = await page.evaluate(() => document.querySelector('link[rel=icon]').getAttribute('href'));
       for (const icon of [...data.icons, { src: favicon, sizes: '32x32', type: 'image/png' }]) {
         const response = await page.request.get(new URL(icon.src, manifest.url).href);
