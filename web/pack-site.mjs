@@ -3,7 +3,9 @@
 // and a brotli and a gzip copy of every file that shrinks, for servers that send them. Beside
 // the program go the files a visit fetches on its own: each fallback face (before play, only
 // those the visit's language needs) and the pictures, fetched once the game is up.
-//   node web/pack-site.mjs SITE_DIR ICON_DIR FONT_DIR ASSET_DIR
+//   node web/pack-site.mjs SITE_DIR ICON_DIR FONT_DIR ASSET_DIR LATER
+// LATER: the assets fetched once the game is up, comma-separated names in the order wanted,
+// * for any run of characters (web/CMakeLists.txt leaves the same out of the package).
 // Files that did not change keep their dates, so their compressed copies are not made again.
 import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
@@ -12,9 +14,9 @@ import { fileURLToPath } from 'node:url';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
 
 const WEB = dirname(fileURLToPath(import.meta.url));
-const [site, iconDir, fontDir, assetDir] = process.argv.slice(2);
-if (!site || !iconDir || !fontDir || !assetDir) {
-  console.error('usage: node pack-site.mjs SITE_DIR ICON_DIR FONT_DIR ASSET_DIR');
+const [site, iconDir, fontDir, assetDir, laterArg] = process.argv.slice(2);
+if (!site || !iconDir || !fontDir || !assetDir || laterArg === undefined) {
+  console.error('usage: node pack-site.mjs SITE_DIR ICON_DIR FONT_DIR ASSET_DIR LATER');
   process.exit(2);
 }
 
@@ -25,13 +27,18 @@ const ICONS = readdirSync(iconDir).filter((n) => /^quaverly-(maskable-)?\d+\.png
 const SHELL = ['./', 'manifest.webmanifest', ...ICONS.map((n) => `icons/${n}`)];
 // Files the program opens that the package leaves out (web/CMakeLists.txt), each with the
 // path the game opens it by: the faces (web/subset-fonts.sh says which language needs which)
-// and the pictures, shown only on the picture screen and under a Classic game.
+// and the assets fetched once the game is up.
 const FACES = JSON.parse(readFileSync(join(fontDir, 'faces.json'), 'utf8'));
 const faceFiles = FACES.faces.map((n) => ({
   name: `fonts/${n}`, from: join(fontDir, 'fallback', n), path: `/assets/fonts/fallback/${n}`,
 }));
-const pictureFiles = readdirSync(assetDir).filter((n) => /^(Piano_bg|Game)_\d+\.png$/.test(n)).sort()
-  .map((n) => ({ name: `assets/${n}`, from: join(assetDir, n), path: `/assets/${n}` }));
+const assetNames = readdirSync(assetDir).sort();
+const pictureFiles = laterArg.split(',').filter(Boolean).flatMap((pattern) => {
+  const re = new RegExp(`^${pattern.split('*').map((p) => p.replace(/[.+?^${}()|[\]\\]/g, '\\$&')).join('.*')}$`);
+  const names = assetNames.filter((n) => re.test(n));
+  if (!names.length) throw new Error(`no asset matches ${pattern}`);
+  return names;
+}).map((n) => ({ name: `assets/${n}`, from: join(assetDir, n), path: `/assets/${n}` }));
 const LATER = [...faceFiles, ...pictureFiles];
 
 function writeIfChanged(path, bytes) {

@@ -14,7 +14,7 @@ import { BUILD_DIR, REPO_DIR, SITE_DIR, WEB_DIR } from './lib/paths.mjs';
 import { serve } from './lib/server.mjs';
 import { servedSite } from './lib/site.mjs';
 import {
-  averageColour, canvasBox, command, cssBox, find, openPage, state, tapNode, tree, waitForScreen,
+  averageColour, canvasBox, command, cssBox, find, openPage, state, tapNode, tree, waitForScreen, withPixels,
 } from './lib/game.mjs';
 
 const PROGRAM = ['quaverly.js', 'quaverly.wasm', 'quaverly.data'];
@@ -241,7 +241,12 @@ describe('what a first visit downloads', () => {
       try {
         const files = site_();
         const pictures = files.pictures.map((f) => f.name);
-        assert.equal(pictures.length, 8);
+        for (const n of [1, 2, 3, 4]) {
+          assert.ok(pictures.includes(`assets/Piano_bg_${n}.png`) && pictures.includes(`assets/Game_${n}.png`), `${pictures}`);
+        }
+        // The result popup's buttons come first: a game is over in a few seconds at the soonest.
+        assert.deepEqual(pictures.slice(0, 3), ['assets/COMPLETE_SCREEN_replay.png', 'assets/FaceBook_sharing.png',
+          'assets/Twitter_sharing.png']);
         assert.deepEqual(before.filter((u) => u.startsWith('fonts/')), c.faces);
         assert.deepEqual(before.filter((u) => pictures.includes(u)), []);
         for (const f of PROGRAM) assert.ok(before.includes(f), `${f} not fetched before play`);
@@ -330,25 +335,19 @@ describe('the fallback faces', () => {
               dark: node.color?.[0] === 0 });
           }
           // Ink: caption pixels of the caption's own colour (black on red, white on black).
-          return await page.evaluate(async ({ data, boxes }) => {
-            const img = new Image();
-            img.src = 'data:image/png;base64,' + data;
-            await img.decode();
-            const c = document.createElement('canvas');
-            c.width = img.width;
-            c.height = img.height;
-            const g = c.getContext('2d');
-            g.drawImage(img, 0, 0);
+          return await withPixels(page, png, (px, w, h, boxes) => {
             let n = 0;
             for (const b of boxes) {
-              const px = g.getImageData(Math.round(b.left), Math.round(b.top), Math.round(b.width), Math.round(b.height)).data;
-              for (let i = 0; i < px.length; i += 4) {
-                const lum = (px[i] + px[i + 1] + px[i + 2]) / 3;
-                if (b.dark ? px[i] < 60 && lum < 40 : lum > 215) n++;
+              for (let y = Math.round(b.top); y < Math.round(b.top + b.height); y++) {
+                for (let x = Math.round(b.left); x < Math.round(b.left + b.width); x++) {
+                  const i = 4 * (y * w + x);
+                  const lum = (px[i] + px[i + 1] + px[i + 2]) / 3;
+                  if (b.dark ? px[i] < 60 && lum < 40 : lum > 215) n++;
+                }
               }
             }
             return n;
-          }, { data: png.toString('base64'), boxes });
+          }, boxes);
         } finally {
           await context.close();
         }
@@ -380,29 +379,20 @@ describe('installing', () => {
       // picture (its white tiles) inside the safe circle, the background alone outside it.
       const maskable = data.icons.filter((i) => i.purpose === 'maskable');
       assert.deepEqual(maskable.map((i) => i.sizes), ['512x512']);
-      const look = await page.evaluate(async (src) => {
-        const img = new Image();
-        img.src = src;
-        await img.decode();
-        const c = document.createElement('canvas');
-        c.width = img.width;
-        c.height = img.height;
-        const g = c.getContext('2d');
-        g.drawImage(img, 0, 0);
-        const px = g.getImageData(0, 0, c.width, c.height).data;
+      const look = await withPixels(page, new URL(maskable[0].src, manifest.url).href, (px, w, h) => {
         let minAlpha = 255, whiteOutside = 0, whiteInside = 0;
-        for (let y = 0; y < c.height; y++) {
-          for (let x = 0; x < c.width; x++) {
-            const i = 4 * (y * c.width + x);
+        for (let y = 0; y < h; y++) {
+          for (let x = 0; x < w; x++) {
+            const i = 4 * (y * w + x);
             minAlpha = Math.min(minAlpha, px[i + 3]);
             const white = px[i] > 200 && px[i + 1] > 200 && px[i + 2] > 200;
-            const r = Math.hypot(x + 0.5 - c.width / 2, y + 0.5 - c.height / 2) / c.width;
+            const r = Math.hypot(x + 0.5 - w / 2, y + 0.5 - h / 2) / w;
             if (white && r > 0.4) whiteOutside++;
             if (white && r <= 0.4) whiteInside++;
           }
         }
         return { minAlpha, whiteOutside, whiteInside };
-      }, new URL(maskable[0].src, manifest.url).href);
+      });
       assert.equal(look.minAlpha, 255);
       assert.equal(look.whiteOutside, 0);
       assert.ok(look.whiteInside > 20000, `only ${look.whiteInside} white pixels: no tiles?`);
@@ -494,10 +484,12 @@ describe('a second visit', () => {
 
       // A rebuild with a changed program, as web/build.sh makes it.
       appendFileSync(join(dir, 'quaverly.js'), '\n// the next build\n');
+      const filesOf = () => JSON.parse(readFileSync(join(dir, 'index.html'), 'utf8')
+        .match(/<script id="quaverly-files" type="application\/json">(.*?)<\/script>/)[1]);
+      const later = filesOf().pictures.map((f) => f.name.replace('assets/', '')).join(',');
       execFileSync(process.execPath, [join(WEB_DIR, 'pack-site.mjs'), dir, join(REPO_DIR, 'assets', 'icons'),
-        join(BUILD_DIR, 'fonts'), join(REPO_DIR, 'assets')], { stdio: 'pipe' });
-      const next = JSON.parse(readFileSync(join(dir, 'index.html'), 'utf8')
-        .match(/<script id="quaverly-files" type="application\/json">(.*?)<\/script>/)[1]).version;
+        join(BUILD_DIR, 'fonts'), join(REPO_DIR, 'assets'), later], { stdio: 'pipe' });
+      const next = filesOf().version;
       assert.notEqual(next, first);
 
       // The visit after the rebuild still starts from the old build's cache; its service
