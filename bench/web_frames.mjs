@@ -10,7 +10,7 @@
 import { copyFileSync, mkdtempSync, rmSync, symlinkSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { launch } from '../web/tests/lib/browser.mjs';
 import { serve } from '../web/tests/lib/server.mjs';
 
@@ -19,8 +19,9 @@ const VIEWPORT = { width: 768, height: 1024 };
 const SETTLE_MS = 3000;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-async function measure(browser, url, waitReady, seconds) {
-  const context = await browser.newContext({ viewport: VIEWPORT, deviceScaleFactor: 1 });
+// One page's frames: also the page rows' (bench/web_page.mjs), at a phone's size and DPR.
+export async function measure(browser, url, waitReady, seconds, { viewport = VIEWPORT, scale = 1 } = {}) {
+  const context = await browser.newContext({ viewport, deviceScaleFactor: scale });
   const page = await context.newPage();
   try {
     const ready = waitReady(page);
@@ -96,4 +97,4 @@ async function main(argv) {
   return 0;
 }
 
-process.exitCode = await main(process.argv.slice(2));
+if (import.meta.url === pathToFileURL(process.argv[1]).href) process.exitCode = await main(process.argv.slice(2));

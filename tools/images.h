@@ -53,5 +53,6 @@ void drawCard3(Canvas&, const Fonts&);
 void drawCard4(Canvas&, const Fonts&);
 
 void drawAppIcon(Canvas&, const Fonts&);
+void drawMaskableAppIcon(Canvas&, const Fonts&);
 
 }  // namespace art

@@ -55,6 +55,7 @@ const std::vector<ImageRecipe>& allImages() {
         {"icons/quaverly-192.png", 192, 192, drawAppIcon},
         {"icons/quaverly-256.png", 256, 256, drawAppIcon},
         {"icons/quaverly-512.png", 512, 512, drawAppIcon},
+        {"icons/quaverly-maskable-512.png", 512, 512, drawMaskableAppIcon},
     };
     return images;
 }

@@ -29,7 +29,9 @@ JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 # module folder on its own (emcc needs acorn from there).
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
-OPT=(-O2)
+# Sized for the page's first visit: -Oz, and bitcode for the page's link-time optimisation,
+# which drops whatever the game never calls.
+OPT=(-Oz -flto)
 SOURCE_PACKAGES=(libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer freetype harfbuzz libpng1.6 zlib)
 
 log() { echo "web-deps: $*" >&2; }
@@ -232,8 +234,10 @@ build_harfbuzz() {
   local parts=()
   mapfile -t parts < <(sed -nE 's/^#include "(hb-[^"]+\.cc)"$/\1/p' "$t/src/harfbuzz.cc")
   [ ${#parts[@]} -gt 10 ] || die "unexpected harfbuzz.cc layout"
+  # HB_TINY: shaping alone, with no font parsing of its own (FreeType gives the metrics),
+  # no variations, colour, subsetting or Apple layout; a third of its size in the page.
   compile harfbuzz em++ "${OPT[@]}" -std=c++11 -fno-exceptions -fno-rtti -fno-threadsafe-statics \
-      -I"$t/src" -I"$PREFIX/include/freetype2" -DHAVE_FREETYPE=1 -DHB_NO_MT \
+      -I"$t/src" -I"$PREFIX/include/freetype2" -DHAVE_FREETYPE=1 -DHB_NO_MT -DHB_TINY \
       -DHAVE_FT_GET_VAR_BLEND_COORDINATES=1 -DHAVE_FT_SET_VAR_BLEND_COORDINATES=1 \
       -DHAVE_FT_DONE_MM_VAR=1 -DHAVE_FT_GET_TRANSFORM=1 -- "${parts[@]/#/$t/src/}"
   rm -rf "$PREFIX/include/harfbuzz"; mkdir -p "$PREFIX/include/harfbuzz"
@@ -259,8 +263,15 @@ build_sdl2() {
   done
   files+=("$s/hidapi/SDL_hidapi.c" "$s/dynapi/SDL_dynapi.c")
   shopt -u nullglob
-  compile SDL2 emcc "${OPT[@]}" -I"$t/include" -- "${files[@]}"
-  cp "$t"/include/*.h "$PREFIX/include/SDL2/"
+  # SDL's own character conversion (UTF-8, UTF-16, UTF-32, ASCII, Latin-1) is all the game
+  # needs: the C library's iconv would bring some 140 KB of legacy CJK code pages into the
+  # page. Nor does the game show YUV video or use run-length encoded surfaces.
+  local inc=$CACHE/build/SDL2-include
+  rm -rf "$inc"
+  cp -r "$t/include" "$inc"
+  sed -i '/#define HAVE_ICONV/d' "$inc/SDL_config_emscripten.h"
+  compile SDL2 emcc "${OPT[@]}" -I"$inc" -DSDL_HAVE_YUV=0 -DSDL_HAVE_RLE=0 -- "${files[@]}"
+  cp "$inc"/*.h "$PREFIX/include/SDL2/"
   mark_built SDL2 libsdl2
 }
 

@@ -1,7 +1,11 @@
 // Finishes the site folder after the program is linked: the page and the service worker
 // with the build's files and version written in, the app manifest and icons beside them,
-// and a brotli and a gzip copy of every file that shrinks, for servers that send them.
-//   node web/pack-site.mjs SITE_DIR ICON_DIR
+// and a brotli and a gzip copy of every file that shrinks, for servers that send them. Beside
+// the program go the files a visit fetches on its own: each fallback face (before play, only
+// those the visit's language needs) and the pictures, fetched once the game is up.
+//   node web/pack-site.mjs SITE_DIR ICON_DIR FONT_DIR ASSET_DIR LATER
+// LATER: the assets fetched once the game is up, comma-separated names in the order wanted,
+// * for any run of characters (web/CMakeLists.txt leaves the same out of the package).
 // Files that did not change keep their dates, so their compressed copies are not made again.
 import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
@@ -10,17 +14,32 @@ import { fileURLToPath } from 'node:url';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
 
 const WEB = dirname(fileURLToPath(import.meta.url));
-const [site, iconDir] = process.argv.slice(2);
-if (!site || !iconDir) {
-  console.error('usage: node pack-site.mjs SITE_DIR ICON_DIR');
+const [site, iconDir, fontDir, assetDir, laterArg] = process.argv.slice(2);
+if (!site || !iconDir || !fontDir || !assetDir || laterArg === undefined) {
+  console.error('usage: node pack-site.mjs SITE_DIR ICON_DIR FONT_DIR ASSET_DIR LATER');
   process.exit(2);
 }
 
 // What the program is made of, in the order the page asks for them.
 const PROGRAM = ['quaverly.js', 'quaverly.wasm', 'quaverly.data'];
-const ICONS = readdirSync(iconDir).filter((n) => /^quaverly-\d+\.png$/.test(n)).sort();
+const ICONS = readdirSync(iconDir).filter((n) => /^quaverly-(maskable-)?\d+\.png$/.test(n)).sort();
 // Everything else a visit needs; './' is the page itself, under whatever query it is opened.
 const SHELL = ['./', 'manifest.webmanifest', ...ICONS.map((n) => `icons/${n}`)];
+// Files the program opens that the package leaves out (web/CMakeLists.txt), each with the
+// path the game opens it by: the faces (web/subset-fonts.sh says which language needs which)
+// and the assets fetched once the game is up.
+const FACES = JSON.parse(readFileSync(join(fontDir, 'faces.json'), 'utf8'));
+const faceFiles = FACES.faces.map((n) => ({
+  name: `fonts/${n}`, from: join(fontDir, 'fallback', n), path: `/assets/fonts/fallback/${n}`,
+}));
+const assetNames = readdirSync(assetDir).sort();
+const pictureFiles = laterArg.split(',').filter(Boolean).flatMap((pattern) => {
+  const re = new RegExp(`^${pattern.split('*').map((p) => p.replace(/[.+?^${}()|[\]\\]/g, '\\$&')).join('.*')}$`);
+  const names = assetNames.filter((n) => re.test(n));
+  if (!names.length) throw new Error(`no asset matches ${pattern}`);
+  return names;
+}).map((n) => ({ name: `assets/${n}`, from: join(assetDir, n), path: `/assets/${n}` }));
+const LATER = [...faceFiles, ...pictureFiles];
 
 function writeIfChanged(path, bytes) {
   if (existsSync(path) && readFileSync(path).equals(Buffer.from(bytes))) return;
@@ -48,20 +67,33 @@ const program = PROGRAM.map((name) => {
   return { name, size: bytes.length };
 });
 for (const n of ICONS) hash.update(n).update(readFileSync(join(iconDir, n)));
+const later = LATER.map((f) => {
+  const bytes = readFileSync(f.from);
+  hash.update(f.name).update(bytes);
+  writeIfChanged(join(site, f.name), bytes);
+  return { name: f.name, size: bytes.length, path: f.path };
+});
 hash.update(pageTemplate).update(workerTemplate).update(manifest);
 const version = hash.digest('hex').slice(0, 16);
 
-const files = JSON.stringify({ version, files: program });
+const files = JSON.stringify({
+  version, files: program,
+  faces: later.filter((f) => f.name.startsWith('fonts/')), languages: FACES.languages,
+  pictures: later.filter((f) => f.name.startsWith('assets/')),
+});
 writeIfChanged(join(site, 'index.html'),
   fill(pageTemplate, '<script id="quaverly-files" type="application/json">', '</script>', files, 'index.html'));
-const precache = JSON.stringify({ version, files: [...SHELL, ...PROGRAM] });
+const precache = JSON.stringify({ version, files: [...SHELL, ...PROGRAM, ...later.map((f) => f.name)] });
 writeIfChanged(join(site, 'sw.js'),
   fill(workerTemplate, 'const SITE = ', ';\n', precache, 'sw.js'));
 writeIfChanged(join(site, 'manifest.webmanifest'), manifest);
 for (const n of ICONS) writeIfChanged(join(site, 'icons', n), readFileSync(join(iconDir, n)));
+// The faces' licence travels with them (the game never opens it).
+for (const n of readdirSync(join(assetDir, 'fonts')).filter((f) => f.startsWith('LICENSE')))
+  writeIfChanged(join(site, 'fonts', n), readFileSync(join(assetDir, 'fonts', n)));
 
 // PNGs are compressed already; everything else gets both copies when they are smaller.
-const COMPRESSIBLE = ['index.html', 'sw.js', 'manifest.webmanifest', ...PROGRAM];
+const COMPRESSIBLE = ['index.html', 'sw.js', 'manifest.webmanifest', ...PROGRAM, ...faceFiles.map((f) => f.name)];
 for (const name of COMPRESSIBLE) {
   const path = join(site, name);
   const source = statSync(path);

@@ -38,6 +38,16 @@ bool fileReadable(const std::string& path) {
     return true;
 }
 
+// Fonts live in the fonts folder; a label may name one by its bare file name (as the rate
+// prompt does), which finds the same file there when the top of the assets has none.
+std::string pathOfFont(const std::string& fontFile) {
+    const FileUtils& files = FileUtils::instance();
+    std::string path = files.fullPathFor(fontFile);
+    if (path.empty() && fontFile.find('/') == std::string::npos)
+        path = files.fullPathFor("fonts/" + fontFile);
+    return path;
+}
+
 }  // namespace
 
 FontCache& FontCache::instance() {
@@ -51,7 +61,7 @@ TTF_Font* FontCache::primary(const std::string& fontFile, int px) {
     refreshForRoot();
     auto found = primaryPaths_.find(fontFile);
     if (found == primaryPaths_.end())
-        found = primaryPaths_.emplace(fontFile, FileUtils::instance().fullPathFor(fontFile)).first;
+        found = primaryPaths_.emplace(fontFile, pathOfFont(fontFile)).first;
     TTF_Font* font = found->second.empty() ? nullptr : open(found->second, px);
     if (font) return font;
     if (warned_.insert(fontFile).second)

@@ -46,6 +46,8 @@ struct Image {
 
 /// The image of a bare asset name, decoded once; nullptr (and one log line) when unreadable.
 const Image* loadImage(const std::string& file);
+/// The next loadImage() of a file that was missing looks for it again (forgetMissingImages).
+void forgetMissingImages();
 /// The image an item draws from: its file, or that file's sharper copy (files.h) when the
 /// item's quad is larger than the plain file and there is one.
 const Image* imageFor(const struct DrawItem& item);

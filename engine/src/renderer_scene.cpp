@@ -202,6 +202,14 @@ const Image* loadImage(const std::string& file) {
     return image;
 }
 
+void forgetMissingImages() {
+    ImageCache& cache = imageCache();
+    for (auto it = cache.byName.begin(); it != cache.byName.end();)
+        it = it->second ? std::next(it) : cache.byName.erase(it);
+    for (auto it = cache.byPath.begin(); it != cache.byPath.end();)
+        it = it->second.id ? std::next(it) : cache.byPath.erase(it);
+}
+
 namespace {
 
 // The sharper copy of file, decoded once; nullptr when there is none.

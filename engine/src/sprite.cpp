@@ -17,6 +17,7 @@
 #include "engine/files.h"
 #include "engine/log.h"
 #include "image_file.h"
+#include "render_scene.h"
 
 namespace eng {
 
@@ -171,6 +172,9 @@ bool imageSize(const std::string& file, Size& out) {
     out = it->second.ok ? it->second.size : Size{0, 0};
     return it->second.ok;
 }
+
+// Sizes need nothing forgotten: a miss is kept under the name, a found file under its path.
+void forgetMissingImages() { render::forgetMissingImages(); }
 
 std::unique_ptr<Sprite> Sprite::create(const std::string& file) {
     return std::make_unique<Sprite>(file);

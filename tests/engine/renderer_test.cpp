@@ -669,6 +669,57 @@ TEST_F(RendererTest, UnreadableImageShowsTheCheckerAndNoPictureFileIsAFailure) {
     EXPECT_EQ(logs_[0].rfind("RENDER: cannot write '" + bad + "' (", 0), 0u) << logs_[0];
 }
 
+// A page writes some pictures into its folder after the game has started: once told, the
+// game finds them, both for a sprite's size and for drawing; what stays missing stays so.
+TEST_F(RendererTest, APictureThatArrivesLaterIsFoundOnceMissesAreForgotten) {
+    auto drawn = [&](const char* file) {
+        auto scene = whiteScene();
+        addSprite(scene.get(), file, {384, 512}, 4);
+        auto software = eng::Renderer::createSoftware(kW, kH);
+        software->draw(scene.get());
+        EXPECT_TRUE(software->savePng((dir_ / "late_shot.png").string()));
+        return probe(loadPng(dir_ / "late_shot.png").get(), 384 - 60, 512);
+    };
+    auto early = eng::Sprite::create("late.png");
+    EXPECT_FALSE(early->isImageValid());
+    EXPECT_EQ(eng::render::loadImage("late.png"), nullptr);
+    fs::copy_file(assets_ / "halves.png", assets_ / "late.png");
+    // Drawing remembers the miss until the game is told.
+    const Rgb checker = drawn("late.png");  // magenta or black, never the picture's red
+    EXPECT_TRUE(checker.b > 200 || checker.r < 50)
+        << checker.r << "," << checker.g << "," << checker.b;
+
+    eng::forgetMissingImages();
+    auto late = eng::Sprite::create("late.png");
+    EXPECT_TRUE(late->isImageValid());
+    EXPECT_EQ(late->getContentSize(), (eng::Size{64, 8}));
+    expectNear(drawn("late.png"), {255, 0, 0}, 16);
+    // A sprite made before keeps its placeholder; a file still absent is still missing.
+    EXPECT_FALSE(early->isImageValid());
+    EXPECT_EQ(eng::render::loadImage("never.png"), nullptr);
+    EXPECT_FALSE(eng::Sprite::create("never.png")->isImageValid());
+}
+
+// One font file serves both names the game uses: the bare one finds the file in fonts/.
+TEST_F(RendererTest, AFontNamedWithoutItsFolderIsTheFontsFoldersFile) {
+    fs::create_directories(assets_ / "fonts");
+    fs::copy_file(fs::path(QUAVERLY_ASSET_DIR) / "fonts" / "Marker Felt.ttf",
+                  assets_ / "fonts" / "Marker Felt.ttf");
+    const std::string text = "Rate This Game";
+    const eng::Size inFolder = eng::measureText(text, "fonts/Marker Felt.ttf", 40);
+    const eng::Size bare = eng::measureText(text, "Marker Felt.ttf", 40);
+    EXPECT_EQ(bare, inFolder);
+    // Not the fallback face standing in for a font that cannot be found.
+    EXPECT_FALSE(eng::measureText(text, kFont, 40) == inFolder);
+    for (const std::string& line : logs_)
+        EXPECT_EQ(line.find("Marker Felt"), std::string::npos) << line;
+    // A name with a folder is taken as it is.
+    logs_.clear();
+    eng::measureText(text, "other/Marker Felt.ttf", 40);
+    ASSERT_FALSE(logs_.empty());
+    EXPECT_EQ(logs_[0], "TEXT: cannot open font 'other/Marker Felt.ttf', using fallback");
+}
+
 TEST_F(RendererTest, LabelPictureFollowsItsText) {
     auto scene = whiteScene();
     auto* label = scene->addChild(eng::Label::create("i", kFont, 80));

@@ -5,7 +5,9 @@
 // canvas for pictures, and runs its frames from the browser's animation frames.
 //
 // Logic runs in fixed steps of the frame interval, as many as real time calls for (capped,
-// so a stalled tab skips rather than replays); each animation frame draws once. With the
+// so a stalled tab skips rather than replays); an animation frame draws only when the
+// picture would differ from the last one, as the desktop window does (the canvas keeps
+// showing what was drawn). With the
 // page's "clock=manual" option no frame runs by itself: only the automation's frames and
 // advance commands move the game, as in the headless mode, and the canvas still shows it.
 #include <SDL.h>
@@ -20,11 +22,13 @@
 #include <vector>
 
 #include "engine/director.h"
+#include "engine/frame_watch.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/renderer.h"
 #include "engine/scene.h"
 #include "engine/settings.h"
+#include "engine/sprite.h"
 #include "host/builtin_host.h"
 #include "runner/automation_session.h"
 #include "runner/bootstrap.h"
@@ -46,6 +50,7 @@ struct Page {
     bool manualClock = false;
     bool background = false;
     FrameClock clock{0};
+    eng::FrameWatch watch;
     // Identity of the store file as last handed to persistent storage. A flush writes a new
     // file and renames it over the old one, so a new inode or time means a new flush.
     ino_t storeIno = 0;
@@ -105,6 +110,8 @@ void updateFrameSize() {
     eng::View* view = eng::Director::instance().getView();
     if (view && (view->getFrameSize().width != w || view->getFrameSize().height != h))
         view->setFrameSize(eng::Size(static_cast<float>(w), static_cast<float>(h)));
+    // A resized canvas is cleared by the browser.
+    page->watch.forget();
 }
 
 void drainSdlEvents() {
@@ -126,7 +133,12 @@ void animationFrame() {
         runDueFrames(page->clock, now);
     else
         page->clock.hold(now);
-    if (page->renderer) page->renderer->draw(director.getRunningScene());
+    if (page->renderer) {
+        const eng::Scene* scene = director.getRunningScene();
+        int w = 0, h = 0;
+        SDL_GetWindowSizeInPixels(page->window, &w, &h);
+        if (page->watch.changed(scene, nullptr, 0, 0, w, h, w, h)) page->renderer->draw(scene);
+    }
     persistIfFlushed();
 }
 
@@ -174,6 +186,14 @@ EMSCRIPTEN_KEEPALIVE void quaverly_visibility(int hidden) {
     // Time spent hidden is not played back on return.
     page->clock.restart(secondsNow());
     persistIfFlushed();
+}
+
+/// The page wrote files the package left out (pictures) into the asset folder: look again for
+/// those that were missing.
+EMSCRIPTEN_KEEPALIVE void quaverly_files_arrived() {
+    if (!page) return;
+    eng::forgetMissingImages();
+    page->watch.forget();
 }
 
 /// One automation command line; the answer line, as the headless mode writes it. The

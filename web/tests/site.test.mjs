@@ -8,14 +8,14 @@ import { execFileSync } from 'node:child_process';
 import { appendFileSync, cpSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { get } from 'node:http';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
-import { REPO_DIR, SITE_DIR, WEB_DIR } from './lib/paths.mjs';
+import { BUILD_DIR, REPO_DIR, SITE_DIR, WEB_DIR } from './lib/paths.mjs';
 import { SAFETY } from './lib/browser.mjs';
 import { serve } from './lib/server.mjs';
 import { servedSite } from './lib/site.mjs';
 import {
-  averageColour, canvasBox, command, cssBox, find, openPage, state, tapNode, tree, waitForScreen,
+  averageColour, canvasBox, command, cssBox, find, openPage, state, tapNode, tree, waitForScreen, withPixels,
 } from './lib/game.mjs';
 
 const PROGRAM = ['quaverly.js', 'quaverly.wasm', 'quaverly.data'];
@@ -213,6 +213,157 @@ describe('the loading screen', () => {
   });
 });
 
+describe('what a first visit downloads', () => {
+  // Every request of a visit, and which came before the first screen was up.
+  async function visit(query) {
+    const context = await site.browser.newContext({ viewport: PHONE });
+    const page = await context.newPage();
+    const before = [];
+    const after = [];
+    let up = false;
+    page.on('request', (r) => (up ? after : before).push(r.url().replace(site.server.url, '')));
+    await page.goto(site.server.url + query);
+    await page.evaluate(() => window.quaverly.ready);
+    up = true;
+    return { context, page, before, after };
+  }
+  const site_ = () => JSON.parse(readFileSync(join(SITE_DIR, 'index.html'), 'utf8')
+    .match(/<script id="quaverly-files" type="application\/json">(.*?)<\/script>/)[1]);
+
+  const cases = [
+    { query: '?language=en', faces: [] },
+    { query: '?language=ja', faces: ['fonts/NotoSansCJK-Bold.ttc'] },
+    { query: '?language=ar', faces: ['fonts/NotoSansArabic-Bold.ttf'] },
+    { query: '?language=hi', faces: ['fonts/NotoSansDevanagari-Bold.ttf'] },
+  ];
+  for (const c of cases) {
+    test(`${c.query}: the program and the language's own faces before play, the pictures after`, async () => {
+      const { context, page, before, after } = await visit(c.query);
+      try {
+        const files = site_();
+        const pictures = files.pictures.map((f) => f.name);
+        for (const n of [1, 2, 3, 4]) {
+          assert.ok(pictures.includes(`assets/Piano_bg_${n}.png`) && pictures.includes(`assets/Game_${n}.png`), `${pictures}`);
+        }
+        // The result popup's buttons come first: a game is over in a few seconds at the soonest.
+        assert.deepEqual(pictures.slice(0, 3), ['assets/COMPLETE_SCREEN_replay.png', 'assets/FaceBook_sharing.png',
+          'assets/Twitter_sharing.png']);
+        assert.deepEqual(before.filter((u) => u.startsWith('fonts/')), c.faces);
+        assert.deepEqual(before.filter((u) => pictures.includes(u)), []);
+        for (const f of PROGRAM) assert.ok(before.includes(f), `${f} not fetched before play`);
+        await page.evaluate(() => window.quaverly.pictures);
+        assert.deepEqual(after.filter((u) => pictures.includes(u)).sort(), [...pictures].sort());
+        const want = files.files.reduce((n, f) => n + f.size, 0) +
+          files.faces.filter((f) => c.faces.includes(f.name)).reduce((n, f) => n + f.size, 0);
+        assert.equal(await page.evaluate(() => window.quaverly.loading.total), want);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+
+  test('the picture screen, opened before the pictures are in, shows them once they are', async () => {
+    const context = await site.browser.newContext({ viewport: PHONE });
+    const page = await context.newPage();
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    await page.route('**/assets/*.png', async (route) => {
+      await held;
+      await route.continue();
+    });
+    // Magenta of the placeholder checker, and the picture's own colour, at one picture's middle.
+    const middleOf = async (node) => {
+      const [left, top, width, height] = await cssBox(page, node.box);
+      return averageColour(page, await page.screenshot({ scale: 'css' }), left + width / 2, top + height / 2, 9);
+    };
+    const isChecker = ([r, g, b]) => g < 40 && Math.abs(r - b) < 40;
+    try {
+      await page.goto(site.server.url);
+      await page.evaluate(() => window.quaverly.ready);
+      await tapNode(page, find(await tree(page), 'play_button'));
+      await waitForScreen(page, 'Main_LevelScreen');
+      await tapNode(page, find(await tree(page), 'classic_pic_caption'));
+      await waitForScreen(page, 'Piano_BG_level_screen');
+      await page.waitForTimeout(2500);  // past the pictures' flight in
+      const missing = await middleOf(find(await tree(page), 'picture[3]'));
+      assert.ok(isChecker(missing), `picture[3] before its file came: ${missing}`);
+
+      release();
+      await page.evaluate(() => window.quaverly.pictures);
+      // A screen built after they came shows them.
+      await page.keyboard.press('Escape');
+      await waitForScreen(page, 'Main_LevelScreen');
+      await tapNode(page, find(await tree(page), 'classic_pic_caption'));
+      await waitForScreen(page, 'Piano_BG_level_screen');
+      await page.waitForTimeout(2500);
+      const shown = await middleOf(find(await tree(page), 'picture[3]'));
+      assert.ok(!isChecker(shown), `picture[3] after its file came: ${shown}`);
+    } finally {
+      release();
+      await context.close();
+    }
+  });
+});
+
+describe('the fallback faces', () => {
+  // The desktop draws CJK captions in Noto Sans CJK Bold; so does the page. Against the same
+  // captions drawn with the regular face (served in its place), the bold ones carry more ink.
+  test('draw CJK captions bold: more ink than the regular face', async (t) => {
+    const regular = join(mkdtempSync(join(tmpdir(), 'quaverly-regular-')), 'NotoSansCJK-Regular.ttc');
+    try {
+      execFileSync('pyftsubset', ['/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc', '--font-number=0',
+        `--text-file=${join(BUILD_DIR, 'fonts', 'characters.txt')}`, '--layout-features=*', '--no-hinting',
+        `--output-file=${regular}`], { stdio: 'pipe' });
+      const measure = async (swap) => {
+        const context = await site.browser.newContext({ viewport: PHONE, deviceScaleFactor: 3 });
+        const page = await context.newPage();
+        if (swap) {
+          const bytes = readFileSync(regular);
+          await page.route('**/fonts/NotoSansCJK-Bold.ttc', (route) => route.fulfill({ status: 200, body: bytes }));
+        }
+        try {
+          await page.goto(`${site.server.url}?language=ja`);
+          await page.evaluate(() => window.quaverly.ready);
+          await tapNode(page, find(await tree(page), 'play_button'));
+          await waitForScreen(page, 'Main_LevelScreen');
+          await page.waitForTimeout(1500);  // past the tiles' entrance
+          const png = await page.screenshot({ scale: 'device' });
+          const boxes = [];
+          for (const name of ['classic_caption', 'arcade_caption', 'time_caption', 'time_pic_caption']) {
+            const node = find(await tree(page), name);
+            const [left, top, width, height] = await cssBox(page, node.box);
+            boxes.push({ left: left * 3, top: top * 3, width: width * 3, height: height * 3,
+              dark: node.color?.[0] === 0 });
+          }
+          // Ink: caption pixels of the caption's own colour (black on red, white on black).
+          return await withPixels(page, png, (px, w, h, boxes) => {
+            let n = 0;
+            for (const b of boxes) {
+              for (let y = Math.round(b.top); y < Math.round(b.top + b.height); y++) {
+                for (let x = Math.round(b.left); x < Math.round(b.left + b.width); x++) {
+                  const i = 4 * (y * w + x);
+                  const lum = (px[i] + px[i + 1] + px[i + 2]) / 3;
+                  if (b.dark ? px[i] < 60 && lum < 40 : lum > 215) n++;
+                }
+              }
+            }
+            return n;
+          }, boxes);
+        } finally {
+          await context.close();
+        }
+      };
+      const bold = await measure(false);
+      const thin = await measure(true);
+      t.diagnostic(`ink: bold ${bold}, regular ${thin} pixels`);
+      assert.ok(thin > 1000, `the regular captions have ${thin} pixels of ink: not drawn?`);
+      assert.ok(bold > thin * 1.15, `bold ${bold} against regular ${thin} pixels of ink`);
+    } finally {
+      rmSync(dirname(regular), { recursive: true, force: true });
+    }
+  });
+});
+
 describe('installing', () => {
   test('the manifest parses, its icons are the game\'s own, and the page can be installed', async () => {
     const { context, page, problems } = await open();
@@ -225,6 +376,27 @@ describe('installing', () => {
       assert.equal(new URL(data.start_url, manifest.url).href, site.server.url);
       const sizes = data.icons.map((i) => i.sizes);
       for (const needed of ['192x192', '512x512']) assert.ok(sizes.includes(needed), `no ${needed} icon: ${sizes}`);
+      // A launcher that cuts its own shape takes the maskable one: opaque to its corners, the
+      // picture (its white tiles) inside the safe circle, the background alone outside it.
+      const maskable = data.icons.filter((i) => i.purpose === 'maskable');
+      assert.deepEqual(maskable.map((i) => i.sizes), ['512x512']);
+      const look = await withPixels(page, new URL(maskable[0].src, manifest.url).href, (px, w, h) => {
+        let minAlpha = 255, whiteOutside = 0, whiteInside = 0;
+        for (let y = 0; y < h; y++) {
+          for (let x = 0; x < w; x++) {
+            const i = 4 * (y * w + x);
+            minAlpha = Math.min(minAlpha, px[i + 3]);
+            const white = px[i] > 200 && px[i + 1] > 200 && px[i + 2] > 200;
+            const r = Math.hypot(x + 0.5 - w / 2, y + 0.5 - h / 2) / w;
+            if (white && r > 0.4) whiteOutside++;
+            if (white && r <= 0.4) whiteInside++;
+          }
+        }
+        return { minAlpha, whiteOutside, whiteInside };
+      });
+      assert.equal(look.minAlpha, 255);
+      assert.equal(look.whiteOutside, 0);
+      assert.ok(look.whiteInside > 20000, `only ${look.whiteInside} white pixels: no tiles?`);
       const favicon = await page.evaluate(() => document.querySelector('link[rel=icon]').getAttribute('href'));
       for (const icon of [...data.icons, { src: favicon, sizes: '32x32', type: 'image/png' }]) {
         const response = await page.request.get(new URL(icon.src, manifest.url).href);
@@ -313,10 +485,12 @@ describe('a second visit', () => {
 
       // A rebuild with a changed program, as web/build.sh makes it.
       appendFileSync(join(dir, 'quaverly.js'), '\n// the next build\n');
-      execFileSync(process.execPath, [join(WEB_DIR, 'pack-site.mjs'), dir, join(REPO_DIR, 'assets', 'icons')],
-        { stdio: 'pipe' });
-      const next = JSON.parse(readFileSync(join(dir, 'index.html'), 'utf8')
-        .match(/<script id="quaverly-files" type="application\/json">(.*?)<\/script>/)[1]).version;
+      const filesOf = () => JSON.parse(readFileSync(join(dir, 'index.html'), 'utf8')
+        .match(/<script id="quaverly-files" type="application\/json">(.*?)<\/script>/)[1]);
+      const later = filesOf().pictures.map((f) => f.name.replace('assets/', '')).join(',');
+      execFileSync(process.execPath, [join(WEB_DIR, 'pack-site.mjs'), dir, join(REPO_DIR, 'assets', 'icons'),
+        join(BUILD_DIR, 'fonts'), join(REPO_DIR, 'assets'), later], { stdio: 'pipe' });
+      const next = filesOf().version;
       assert.notEqual(next, first);
 
       // The visit after the rebuild still starts from the old build's cache; its service
@@ -355,6 +529,11 @@ describe('a second visit', () => {
       await again.goto(new URL('./?language=ja', page.url()).href);
       await again.evaluate(() => window.quaverly.ready);
       assert.equal(JSON.parse(await again.evaluate(() => window.quaverly.command('{"cmd":"state"}'))).language, 'ja');
+      // The first visit (in English) never fetched the Japanese face nor needed the pictures
+      // before play: the service worker holds them all the same.
+      assert.equal(await again.evaluate(() => Module.FS.analyzePath('/assets/fonts/fallback/NotoSansCJK-Bold.ttc').exists), true);
+      await again.evaluate(() => window.quaverly.pictures);
+      assert.equal(await again.evaluate(() => Module.FS.analyzePath('/assets/Piano_bg_3.png').exists), true);
     } finally {
       await context.close();
     }

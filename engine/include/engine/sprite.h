@@ -35,4 +35,9 @@ private:
 /// Results are cached per file.
 bool imageSize(const std::string& file, Size& out);
 
+/// Forgets which image files were missing, so the next drawing of each looks for it again: a
+/// page writes some pictures into its file system after the game has started. Sprites made
+/// meanwhile keep their placeholder size; those made after find the file.
+void forgetMissingImages();
+
 }  // namespace eng

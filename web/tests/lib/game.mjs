@@ -124,22 +124,38 @@ export async function tapNode(page, node) {
   else await page.mouse.click(p.x, p.y);
 }
 
-// Average colour [r, g, b] of a square of `size` CSS pixels centred on (x, y) in a PNG
-// screenshot, decoded by the browser itself.
-export async function averageColour(page, png, x, y, size = 5) {
-  return page.evaluate(async ({ data, x, y, size }) => {
+// Runs measure(pixels, width, height, arg) in the page over the RGBA pixels of an image (a
+// URL, or a PNG screenshot's bytes) as the browser itself decodes it, and resolves to what it
+// returns. measure goes as its source text: it sees nothing of the caller's scope but arg.
+export async function withPixels(page, image, measure, arg) {
+  const url = Buffer.isBuffer(image) ? 'data:image/png;base64,' + image.toString('base64') : image;
+  return page.evaluate(async ({ url, body, arg }) => {
     const img = new Image();
-    img.src = 'data:image/png;base64,' + data;
+    img.src = url;
     await img.decode();
     const c = document.createElement('canvas');
     c.width = img.width;
     c.height = img.height;
     const g = c.getContext('2d');
     g.drawImage(img, 0, 0);
+    const px = g.getImageData(0, 0, c.width, c.height).data;
+    return (0, eval)(`(${body})`)(px, c.width, c.height, arg);
+  }, { url, body: measure.toString(), arg });
+}
+
+// Average colour [r, g, b] of a square of `size` CSS pixels centred on (x, y) in a PNG
+// screenshot (pixels outside the picture count as black).
+export async function averageColour(page, png, x, y, size = 5) {
+  return withPixels(page, png, (px, w, h, { x, y, size }) => {
     const half = Math.floor(size / 2);
-    const px = g.getImageData(Math.round(x) - half, Math.round(y) - half, size, size).data;
+    const x0 = Math.round(x) - half, y0 = Math.round(y) - half;
     const sum = [0, 0, 0];
-    for (let i = 0; i < px.length; i += 4) for (let k = 0; k < 3; k++) sum[k] += px[i + k];
-    return sum.map((s) => s / (px.length / 4));
-  }, { data: png.toString('base64'), x, y, size });
+    for (let j = y0; j < y0 + size; j++) {
+      for (let i = x0; i < x0 + size; i++) {
+        if (i < 0 || j < 0 || i >= w || j >= h) continue;
+        for (let k = 0; k < 3; k++) sum[k] += px[4 * (j * w + i) + k];
+      }
+    }
+    return sum.map((v) => v / (size * size));
+  }, { x, y, size });
 }
