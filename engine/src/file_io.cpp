@@ -1,14 +1,20 @@
 // Careful file reading and writing, and the files the game must never write over.
 #include "engine/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <set>
+#include <vector>
 
 namespace eng::io {
 namespace {
@@ -265,6 +271,191 @@ ReadResult readRegularFile(const std::string& path, std::size_t maxBytes, bool f
         out.clear();
     ::close(fd);
     return result;
+}
+
+namespace {
+
+// "20240131T235959Z": when a copy was set aside, for the player to read.
+std::string utcStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+    return buf;
+}
+
+bool isStamp(const std::string& s) {
+    if (s.size() != 16 || s[8] != 'T' || s[15] != 'Z') return false;
+    for (std::size_t i = 0; i < 15; ++i)
+        if (i != 8 && (s[i] < '0' || s[i] > '9')) return false;
+    return true;
+}
+
+// Renames from to to unless something is at to already (errno EEXIST then).
+bool renameNoReplace(const std::string& from, const std::string& to) {
+#if defined(RENAME_NOREPLACE) && !defined(__EMSCRIPTEN__)
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+    // Without the system's help the check and the rename are two steps; nothing else
+    // writes into the folder while the file's lock is ours.
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+struct CorruptCopy {
+    std::string path, stamp;
+    long n;
+};
+
+// The largest number a copy may carry: far past any count of copies, and never near
+// overflowing the next one.
+constexpr long kMaxCopyNumber = 1000000000L;
+
+// The set-aside copies of the file at path, oldest first. Only names of exactly the
+// pattern setAside() makes are copies; anything else beside it is the player's.
+std::vector<CorruptCopy> corruptCopies(const std::string& path) {
+    const std::string prefix = nameOf(path) + ".corrupt-";
+    std::vector<CorruptCopy> copies;
+    const std::string dir = folderOf(path);
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.compare(0, prefix.size(), prefix) != 0) continue;
+            const std::string rest = name.substr(prefix.size());
+            if (!isStamp(rest.substr(0, 16))) continue;
+            long n = 1;
+            if (rest.size() > 16) {
+                const char* first = rest.c_str() + 17;
+                const char* last = rest.c_str() + rest.size();
+                auto [end, err] = std::from_chars(first, last, n);
+                if (rest[16] != '-' || *first == '0' || err != std::errc() || end != last ||
+                    n < 2 || n > kMaxCopyNumber)
+                    continue;
+            }
+            struct stat st {};
+            const std::string full = dir + "/" + name;
+            if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            copies.push_back({full, rest.substr(0, 16), n});
+        }
+        ::closedir(d);
+    }
+    // Copies named before the numbering counted over all of them share their numbers:
+    // among those the stamp tells.
+    std::sort(copies.begin(), copies.end(), [](const CorruptCopy& a, const CorruptCopy& b) {
+        return a.n != b.n ? a.n < b.n : a.stamp < b.stamp;
+    });
+    return copies;
+}
+
+}  // namespace
+
+bool setAside(const std::string& path, int keep, std::string& aside, std::string& why) {
+    const std::string base = path + ".corrupt-" + utcStamp();
+    // One past the newest copy kept, so the order of the names is the order of creation.
+    const std::vector<CorruptCopy> before = corruptCopies(path);
+    long n = before.empty() ? 1 : before.back().n + 1;
+    int err = EEXIST;
+    for (int tries = 0; tries < 1000 && n <= kMaxCopyNumber; ++tries, ++n) {
+        aside = n > 1 ? base + "-" + std::to_string(n) : base;
+        err = renameNoReplace(path, aside) ? 0 : errno;
+        if (err != EEXIST) break;
+    }
+    if (err != 0) {
+        why = std::strerror(err);
+        return false;
+    }
+    std::vector<CorruptCopy> copies = corruptCopies(path);
+    // The copy just made is never one of those that go, whatever its name sorts as.
+    copies.erase(std::remove_if(copies.begin(), copies.end(),
+                                [&](const CorruptCopy& c) { return c.path == aside; }),
+                 copies.end());
+    const auto others = static_cast<std::size_t>(std::max(keep - 1, 0));
+    for (std::size_t i = 0; i + others < copies.size(); ++i) ::unlink(copies[i].path.c_str());
+    return true;
+}
+
+void removeStaleTemporaries(const std::string& path) {
+    const std::string prefix = nameOf(path) + ".tmp";
+    const std::string dir = folderOf(path);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == prefix || (name.size() == prefix.size() + 7 &&
+                               name.compare(0, prefix.size() + 1, prefix + "-") == 0))
+            stale.push_back(dir + "/" + name);
+    }
+    ::closedir(d);
+    for (const std::string& p : stale) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(p.c_str());
+    }
+}
+
+FileLock::Result FileLock::take(const std::string& lockPath, std::string& why) {
+    release();
+#ifdef __EMSCRIPTEN__
+    // A page keeps its files in the browser's storage: one tab writes, by the page's Web
+    // Lock.
+    (void)lockPath;
+    (void)why;
+    return Result::Held;
+#else
+    const int fd =
+        ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return Result::NoFolder;
+    if (fd < 0) {
+        why = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+        return Result::Refused;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        why = "it is not a regular file";
+        return Result::Refused;
+    }
+    // The umask may have taken bits the owner needs, and a lock made by root in the
+    // player's folder would keep the player's own later runs out.
+    if (st.st_uid == ::geteuid() && (st.st_mode & 07777) != 0600) ::fchmod(fd, 0600);
+    struct stat folder {};
+    if (::geteuid() == 0 && st.st_uid == 0 && ::stat(folderOf(lockPath).c_str(), &folder) == 0 &&
+        folder.st_uid != 0)
+        (void)!::fchown(fd, folder.st_uid, folder.st_gid);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK) return Result::InUse;
+        why = std::strerror(err);
+        return Result::Refused;
+    }
+    path_ = lockPath;
+    fd_ = fd;
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+    return Result::Held;
+#endif
+}
+
+bool FileLock::stillHeld() const {
+#ifdef __EMSCRIPTEN__
+    return true;
+#else
+    struct stat st {};
+    return fd_ >= 0 && ::lstat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
+#endif
+}
+
+void FileLock::release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 void noteOpened(const std::string& path) {

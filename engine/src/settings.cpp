@@ -1,13 +1,10 @@
 // The settings store and its JSON file, its lock, and the damaged copies it sets aside.
 #include "engine/settings.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 #include "engine/file_io.h"
@@ -294,112 +290,6 @@ Load load(const std::string& path, Loaded& out, bool logEntries, std::string& wh
     return Load::Ok;
 }
 
-// "20240131T235959Z": when a copy was set aside, for the player to read.
-std::string utcStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
-    return buf;
-}
-
-bool isStamp(const std::string& s) {
-    if (s.size() != 16 || s[8] != 'T' || s[15] != 'Z') return false;
-    for (std::size_t i = 0; i < 15; ++i)
-        if (i != 8 && (s[i] < '0' || s[i] > '9')) return false;
-    return true;
-}
-
-// Renames from to to unless something is at to already (errno EEXIST then).
-bool renameNoReplace(const std::string& from, const std::string& to) {
-#if defined(RENAME_NOREPLACE) && !defined(__EMSCRIPTEN__)
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-#endif
-    // Without the system's help the check and the rename are two steps; nothing else
-    // writes into the store's folder while the store is ours.
-    struct stat st {};
-    if (::lstat(to.c_str(), &st) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(from.c_str(), to.c_str()) == 0;
-}
-
-// A set-aside copy of the store: "<name>.corrupt-<stamp>" for the first, then
-// "<name>.corrupt-<stamp>-<n>", n counting up from 2 over all the copies kept: the order of
-// creation, whatever the clock said.
-struct CorruptCopy {
-    std::string path, stamp;
-    long n;
-};
-
-// The largest number a copy may carry: far past any count of copies, and never near
-// overflowing the next one.
-constexpr long kMaxCopyNumber = 1000000000L;
-
-// The set-aside copies of the store at path, oldest first. Only names of exactly the
-// pattern above are the store's; anything else beside it is the player's.
-std::vector<CorruptCopy> corruptCopies(const std::string& path) {
-    const std::string prefix = io::nameOf(path) + ".corrupt-";
-    std::vector<CorruptCopy> copies;
-    const std::string dir = io::folderOf(path);
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (const dirent* e = ::readdir(d)) {
-            const std::string name = e->d_name;
-            if (name.compare(0, prefix.size(), prefix) != 0) continue;
-            const std::string rest = name.substr(prefix.size());
-            if (!isStamp(rest.substr(0, 16))) continue;
-            long n = 1;
-            if (rest.size() > 16) {
-                const char* first = rest.c_str() + 17;
-                const char* last = rest.c_str() + rest.size();
-                auto [end, err] = std::from_chars(first, last, n);
-                if (rest[16] != '-' || *first == '0' || err != std::errc() || end != last ||
-                    n < 2 || n > kMaxCopyNumber)
-                    continue;
-            }
-            struct stat st {};
-            const std::string full = dir + "/" + name;
-            if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-            copies.push_back({full, rest.substr(0, 16), n});
-        }
-        ::closedir(d);
-    }
-    // Copies named before the numbering counted over all of them share their numbers:
-    // among those the stamp tells.
-    std::sort(copies.begin(), copies.end(), [](const CorruptCopy& a, const CorruptCopy& b) {
-        return a.n != b.n ? a.n < b.n : a.stamp < b.stamp;
-    });
-    return copies;
-}
-
-#ifndef __EMSCRIPTEN__
-// Temporary files of flushes that never finished (the process died mid-write). Only the
-// holder of the lock may clear them; a page has no such lock file (one tab writes, by its
-// Web Lock), so it has no use for this.
-void removeStaleTemporaries(const std::string& path) {
-    const std::string prefix = io::nameOf(path) + ".tmp";
-    const std::string dir = io::folderOf(path);
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return;
-    std::vector<std::string> stale;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name == prefix || (name.size() == prefix.size() + 7 &&
-                               name.compare(0, prefix.size() + 1, prefix + "-") == 0))
-            stale.push_back(dir + "/" + name);
-    }
-    ::closedir(d);
-    for (const std::string& p : stale) {
-        struct stat st {};
-        if (::lstat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(p.c_str());
-    }
-}
-#endif
-
 }  // namespace
 
 std::string SettingsStore::serialise(const std::map<std::string, StoredValue>& values,
@@ -481,100 +371,47 @@ void SettingsStore::open(const std::string& path) {
 }
 
 void SettingsStore::setAside(const std::string& why) {
-    const std::string base = path_ + ".corrupt-" + utcStamp();
-    // One past the newest copy kept, so the order of the names is the order of creation.
-    const std::vector<CorruptCopy> before = corruptCopies(path_);
-    long n = before.empty() ? 1 : before.back().n + 1;
-    std::string aside;
-    int err = 0;
-    for (int tries = 0; tries < 1000 && n <= kMaxCopyNumber; ++tries, ++n) {
-        aside = n > 1 ? base + "-" + std::to_string(n) : base;
-        err = renameNoReplace(path_, aside) ? 0 : errno;
-        if (err != EEXIST) break;
-    }
-    if (n > kMaxCopyNumber) err = EEXIST;
-    if (err != 0) {
+    std::string aside, failed;
+    if (!io::setAside(path_, kKeptCorruptCopies, aside, failed)) {
         heldBack_ = path_ + " is damaged and could not be set aside";
         log("STORE: %s is corrupt (%s) and cannot be set aside as %s (%s); it is left as it is "
             "and nothing is written over it: values are kept in memory",
-            path_.c_str(), why.c_str(), aside.c_str(), std::strerror(err));
+            path_.c_str(), why.c_str(), aside.c_str(), failed.c_str());
         return;
     }
     log("STORE: %s is corrupt (%s); set aside as %s; starting empty", path_.c_str(), why.c_str(),
         aside.c_str());
-    std::vector<CorruptCopy> copies = corruptCopies(path_);
-    // The copy just made is never one of those that go, whatever its name sorts as.
-    copies.erase(std::remove_if(copies.begin(), copies.end(),
-                                [&](const CorruptCopy& c) { return c.path == aside; }),
-                 copies.end());
-    const auto others = static_cast<std::size_t>(kKeptCorruptCopies - 1);
-    for (std::size_t i = 0; i + others < copies.size(); ++i) ::unlink(copies[i].path.c_str());
 }
 
 SettingsStore::Lock SettingsStore::takeLock() {
-#ifdef __EMSCRIPTEN__
-    // A page's store is in the browser's storage: one tab writes it, by the page's Web Lock.
-    return Lock::Held;
-#else
-    if (lockFd_ >= 0) return Lock::Held;
-    const std::string lockPath = path_ + ".lock";
-    const int fd =
-        ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    auto refuse = [&](const char* why) {
-        heldBack_ = path_ + " cannot be locked";
-        log("STORE: cannot lock %s (%s); this one keeps its values in memory and writes nothing",
-            lockPath.c_str(), why);
-        return Lock::Refused;
-    };
-    // No folder yet: the first flush makes it and takes the lock then.
     lockInUse_ = false;
-    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return Lock::NoFolder;
-    if (fd < 0) return refuse(errno == ELOOP ? "it is a symbolic link" : std::strerror(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return refuse("it is not a regular file");
-    }
-    // The umask may have taken bits the owner needs, and a lock made by root in the
-    // player's folder would keep the player's own later runs out.
-    if (st.st_uid == ::geteuid() && (st.st_mode & 07777) != 0600) ::fchmod(fd, 0600);
-    struct stat folder {};
-    if (::geteuid() == 0 && st.st_uid == 0 && ::stat(io::folderOf(path_).c_str(), &folder) == 0 &&
-        folder.st_uid != 0 && ::fchown(fd, folder.st_uid, folder.st_gid) != 0)
-        log("STORE: cannot give %s to its folder's owner (%s)", lockPath.c_str(),
-            std::strerror(errno));
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int err = errno;
-        ::close(fd);
-        if (err == EWOULDBLOCK) {
+    if (lock_.stillHeld()) return Lock::Held;
+    const std::string lockPath = path_ + ".lock";
+    std::string why;
+    switch (lock_.take(lockPath, why)) {
+        case io::FileLock::Result::Held:
+#ifndef __EMSCRIPTEN__
+            // Ours now, so whatever a dead writer left half-done can go.
+            io::removeStaleTemporaries(path_);
+#endif
+            return Lock::Held;
+        case io::FileLock::Result::NoFolder:
+            // No folder yet: the first flush makes it and takes the lock then.
+            return Lock::NoFolder;
+        case io::FileLock::Result::InUse:
             lockInUse_ = true;
             heldBack_ = path_ + " is in use by another process";
             log("STORE: %s is in use by another process; this one keeps its values in memory and "
                 "writes nothing",
                 path_.c_str());
             return Lock::Refused;
-        }
-        return refuse(std::strerror(err));
+        case io::FileLock::Result::Refused:
+            break;
     }
-    lockFd_ = fd;
-    lockDev_ = st.st_dev;
-    lockIno_ = st.st_ino;
-    // Ours now, so whatever a dead writer left half-done can go.
-    removeStaleTemporaries(path_);
-    return Lock::Held;
-#endif
-}
-
-bool SettingsStore::lockStillHeld() const {
-#ifdef __EMSCRIPTEN__
-    return true;
-#else
-    // A lock on a file that is no longer at the lock's name (its folder removed, the file
-    // replaced) keeps nobody else out.
-    struct stat st {};
-    return lockFd_ >= 0 && ::lstat((path_ + ".lock").c_str(), &st) == 0 && st.st_dev == lockDev_ &&
-           st.st_ino == lockIno_;
-#endif
+    heldBack_ = path_ + " cannot be locked";
+    log("STORE: cannot lock %s (%s); this one keeps its values in memory and writes nothing",
+        lockPath.c_str(), why.c_str());
+    return Lock::Refused;
 }
 
 bool SettingsStore::rereadAfterLateLock() {
@@ -616,8 +453,7 @@ bool SettingsStore::rereadAfterLateLock() {
 }
 
 void SettingsStore::close() {
-    if (lockFd_ >= 0) ::close(lockFd_);
-    lockFd_ = -1;
+    lock_.release();
     path_.clear();
     heldBack_.clear();
 }
@@ -703,13 +539,10 @@ bool SettingsStore::flush() {
         log("STORE: cannot write %s (%s); values kept in memory", path_.c_str(), why.c_str());
         return false;
     }
-    if (!lockStillHeld()) {
-        if (lockFd_ >= 0) {
+    if (!lock_.stillHeld()) {
+        if (lock_.held())
             log("STORE: %s.lock is no longer the lock this game holds; taking it again",
                 path_.c_str());
-            ::close(lockFd_);
-            lockFd_ = -1;
-        }
         const Lock lock = takeLock();
         if (lock == Lock::NoFolder) {
             log("STORE: cannot lock %s.lock (its folder went away); values kept in memory",

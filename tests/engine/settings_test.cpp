@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -581,6 +582,50 @@ TEST_F(SettingsTest, AKeyHoldingANulIsRefused) {
         store.setValue(std::string("best_score\0x", 12), {eng::StoredValue::Type::Int, 1, 0}));
     EXPECT_FALSE(store.has("best_score"));
     EXPECT_TRUE(store.values().empty());
+}
+
+// The file's bytes, layout and spelling alike: another version of the game, or the player
+// with an editor, reads the same file.
+TEST_F(SettingsTest, TheFileIsWrittenByteForByteInItsLayout) {
+    using T = eng::StoredValue::Type;
+    EXPECT_EQ(eng::SettingsStore::serialise({}), "{}\n");
+    const std::map<std::string, eng::StoredValue> values = {
+        {"Arcade_best_score", {T::Int, 321, 0}},
+        {"Time_best_score", {T::Int, -2147483647 - 1, 0}},
+        {"best_score", {T::Float, 0, 23.7f}},
+        {"Classic_BG_best_score", {T::Float, 0, 100.0f}},
+        {"largest", {T::Float, 0, FLT_MAX}},
+        {"smallest", {T::Float, 0, std::numeric_limits<float>::denorm_min()}},
+        {"minus_zero", {T::Float, 0, -0.0f}},
+        {"a \"quoted\" back\\slash\nand tab\t", {T::Int, 1, 0}},
+    };
+    const std::map<std::string, std::string> carried = {
+        {"future_key", R"({"type":"colour","value":[1,2.50]})"},
+        {std::string("temp\0x", 6), R"({"type":"int","value":1})"},
+    };
+    EXPECT_EQ(
+        eng::SettingsStore::serialise(values, carried),
+        "{\n"
+        "  \"Arcade_best_score\": {\"type\": \"int\", \"value\": 321},\n"
+        "  \"Classic_BG_best_score\": {\"type\": \"float\", \"value\": 100},\n"
+        "  \"Time_best_score\": {\"type\": \"int\", \"value\": -2147483648},\n"
+        "  \"a \\\"quoted\\\" back\\\\slash\\nand tab\\t\": {\"type\": \"int\", \"value\": 1},\n"
+        "  \"best_score\": {\"type\": \"float\", \"value\": 23.7},\n"
+        "  \"future_key\": {\"type\":\"colour\",\"value\":[1,2.50]},\n"
+        "  \"largest\": {\"type\": \"float\", \"value\": 3.4028235e+38},\n"
+        "  \"minus_zero\": {\"type\": \"float\", \"value\": -0.0},\n"
+        "  \"smallest\": {\"type\": \"float\", \"value\": 1e-45},\n"
+        "  \"temp\\u0000x\": {\"type\":\"int\",\"value\":1}\n"
+        "}\n");
+    // And read back, the file gives the same values and carries the same entries.
+    const std::string path = dir.file("store.json");
+    spit(path, eng::SettingsStore::serialise(values, carried));
+    store.open(path);
+    EXPECT_EQ(store.values().size(), values.size());
+    EXPECT_EQ(store.getInteger("best_score"), 23);
+    EXPECT_FALSE(store.has("temp"));
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(slurp(path), eng::SettingsStore::serialise(values, carried));
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // stands at a name; readers open without following a last link and without blocking, and
 // read only regular files of a bounded size. The files the game reads (assets, fonts, the
 // store) are remembered by device and inode, so a screenshot can never land on one of them.
+// A file the game keeps for the player (the settings store, a local leaderboard) also has
+// a lock (FileLock), a place for a damaged copy (setAside) and a way to clear what a killed
+// writer left (removeStaleTemporaries).
 #pragma once
 
 #include <sys/types.h>
@@ -57,6 +60,48 @@ void noteOpened(const std::string& path);
 void protectPath(const std::string& path);
 /// Guards every file under dir (the asset folder).
 void protectFolder(const std::string& dir);
+
+/// An advisory lock on a lock file beside a file the game keeps (the settings store, a
+/// local leaderboard), held while the object lives or until release(): one process writes
+/// that file at a time.
+class FileLock {
+public:
+    enum class Result {
+        Held,      ///< this process has it
+        NoFolder,  ///< the lock file's folder is not there yet: try again once it is made
+        InUse,     ///< another process holds it
+        Refused,   ///< it cannot be had at all (a link, a folder, no permission, the system)
+    };
+    FileLock() = default;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock() { release(); }
+    /// Opens lockPath (made mode 0600 whatever the umask; a link is never followed) and
+    /// locks it without waiting. why says what was wrong when it is not Held.
+    Result take(const std::string& lockPath, std::string& why);
+    /// Whether the lock is held and is still the file at its name: one whose file was
+    /// removed or replaced keeps nobody else out.
+    bool stillHeld() const;
+    bool held() const { return fd_ >= 0; }
+    void release();
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
+};
+
+/// Moves a damaged file out of the way, never over anything: "<path>.corrupt-<UTC time>"
+/// for the first copy, then "-2", "-3", ... counting the copies in the order they are made
+/// (whatever the clock says). Keeps the newest `keep` copies, the one just made always
+/// among them, and never touches a file of any other name. False with why set, path left
+/// where it is; aside is the copy's name either way.
+bool setAside(const std::string& path, int keep, std::string& aside, std::string& why);
+
+/// Removes what writers killed mid-write left beside path ("<path>.tmp-XXXXXX"): only for
+/// the holder of path's lock.
+void removeStaleTemporaries(const std::string& path);
 
 /// Whether a file may be written at path for the player (a screenshot): not over a file
 /// the game reads or guards or one in a guarded folder, and only over a regular file or a

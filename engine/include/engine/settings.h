@@ -22,13 +22,13 @@
 // are recorded (trace kind "store").
 #pragma once
 
-#include <sys/types.h>
-
 #include <cmath>
 #include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
+
+#include "engine/file_io.h"
 
 namespace eng {
 
@@ -88,7 +88,6 @@ private:
     enum class Lock { Held, NoFolder, Refused };
     SettingsStore() = default;
     Lock takeLock();
-    bool lockStillHeld() const;
     bool rereadAfterLateLock();
     void setAside(const std::string& why);
     void put(const std::string& key, const StoredValue& v);
@@ -100,10 +99,8 @@ private:
     // Keys written since the file was read, and whether the key was there before.
     std::map<std::string, bool> written_;
     std::string heldBack_;
-    int lockFd_ = -1;
+    io::FileLock lock_;
     bool lockInUse_ = false;  // the last refusal was another process's lock
-    dev_t lockDev_ = 0;
-    ino_t lockIno_ = 0;
 };
 
 }  // namespace eng
