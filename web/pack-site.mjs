@@ -21,6 +21,8 @@ const PROGRAM = ['quaverly.js', 'quaverly.wasm', 'quaverly.data'];
 const ICONS = readdirSync(iconDir).filter((n) => /^quaverly-\d+\.png$/.test(n)).sort();
 // Everything else a visit needs; './' is the page itself, under whatever query it is opened.
 const SHELL = ['./', 'manifest.webmanifest', ...ICONS.map((n) => `icons/${n}`)];
+// Fetched by the running game after start-up (web/src/sound.js), not before it.
+const STREAMED = ['Valentine.mp3'];
 
 function writeIfChanged(path, bytes) {
   if (existsSync(path) && readFileSync(path).equals(Buffer.from(bytes))) return;
@@ -48,13 +50,14 @@ const program = PROGRAM.map((name) => {
   return { name, size: bytes.length };
 });
 for (const n of ICONS) hash.update(n).update(readFileSync(join(iconDir, n)));
+for (const n of STREAMED) hash.update(n).update(readFileSync(join(site, n)));
 hash.update(pageTemplate).update(workerTemplate).update(manifest);
 const version = hash.digest('hex').slice(0, 16);
 
 const files = JSON.stringify({ version, files: program });
 writeIfChanged(join(site, 'index.html'),
   fill(pageTemplate, '<script id="quaverly-files" type="application/json">', '</script>', files, 'index.html'));
-const precache = JSON.stringify({ version, files: [...SHELL, ...PROGRAM] });
+const precache = JSON.stringify({ version, files: [...SHELL, ...PROGRAM, ...STREAMED] });
 writeIfChanged(join(site, 'sw.js'),
   fill(workerTemplate, 'const SITE = ', ';\n', precache, 'sw.js'));
 writeIfChanged(join(site, 'manifest.webmanifest'), manifest);
