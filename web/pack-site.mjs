@@ -40,6 +40,8 @@ const pictureFiles = laterArg.split(',').filter(Boolean).flatMap((pattern) => {
   return names;
 }).map((n) => ({ name: `assets/${n}`, from: join(assetDir, n), path: `/assets/${n}` }));
 const LATER = [...faceFiles, ...pictureFiles];
+// Fetched by the running game after start-up (web/src/sound.js), not before it.
+const STREAMED = ['Valentine.mp3'];
 
 function writeIfChanged(path, bytes) {
   if (existsSync(path) && readFileSync(path).equals(Buffer.from(bytes))) return;
@@ -73,6 +75,7 @@ const later = LATER.map((f) => {
   writeIfChanged(join(site, f.name), bytes);
   return { name: f.name, size: bytes.length, path: f.path };
 });
+for (const n of STREAMED) hash.update(n).update(readFileSync(join(site, n)));
 hash.update(pageTemplate).update(workerTemplate).update(manifest);
 const version = hash.digest('hex').slice(0, 16);
 
@@ -83,7 +86,7 @@ const files = JSON.stringify({
 });
 writeIfChanged(join(site, 'index.html'),
   fill(pageTemplate, '<script id="quaverly-files" type="application/json">', '</script>', files, 'index.html'));
-const precache = JSON.stringify({ version, files: [...SHELL, ...PROGRAM, ...later.map((f) => f.name)] });
+const precache = JSON.stringify({ version, files: [...SHELL, ...PROGRAM, ...later.map((f) => f.name), ...STREAMED] });
 writeIfChanged(join(site, 'sw.js'),
   fill(workerTemplate, 'const SITE = ', ';\n', precache, 'sw.js'));
 writeIfChanged(join(site, 'manifest.webmanifest'), manifest);

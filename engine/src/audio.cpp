@@ -60,6 +60,10 @@ void AudioEngine::playBackgroundMusic(const std::string& file, bool loop) {
     trace("music", {{"op", std::string("play")}, {"file", file}, {"loop", loop}});
     music_ = file;
     paused_ = false;
+    if (backend_->streamsMusic()) {
+        backend_->playMusic(file, loop);
+        return;
+    }
     const std::string path = resolve(file);
     if (path.empty()) {
         backend_->stopMusic();

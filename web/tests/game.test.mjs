@@ -102,11 +102,11 @@ describe('the page', () => {
     const { context, page, problems } = await openGame('', 2);
     try {
       assert.deepEqual((await canvasBox(page)).pixels, [480 * 2, 640 * 2]);
-      const audioState = () => page.evaluate(() => window.Module.SDL2?.audioContext?.state);
+      const audioState = () => page.evaluate(() => window.Module.quaverlySound.context().state);
       assert.equal(await audioState(), 'suspended');
       await tapNode(page, find(await tree(page), 'play_button'));
       await waitForScreen(page, 'Main_LevelScreen');
-      await page.waitForFunction(() => window.Module.SDL2.audioContext.state === 'running');
+      await page.waitForFunction(() => window.Module.quaverlySound.context().state === 'running');
 
       // The mode selection asks the host for a full-screen advert; the page shows it.
       const notices = await page.evaluate(() => window.quaverly.notices.map((n) => n.text));
@@ -160,7 +160,7 @@ describe('the page', () => {
         Object.defineProperty(document, 'hidden', { value: h, configurable: true });
         document.dispatchEvent(new Event('visibilitychange'));
       }, hidden);
-      const audio = () => page.evaluate(() => window.Module.SDL2.audioContext.state);
+      const audio = () => page.evaluate(() => window.Module.quaverlySound.context().state);
       assert.equal(await audio(), 'running');
       await setHidden(true);
       const hidden = await state(page);
@@ -170,7 +170,7 @@ describe('the page', () => {
       assert.equal(await audio(), 'suspended', 'sound went on while the page was hidden');
       await setHidden(false);
       assert.equal((await state(page)).animating, true);
-      await page.waitForFunction(() => window.Module.SDL2.audioContext.state === 'running');
+      await page.waitForFunction(() => window.Module.quaverlySound.context().state === 'running');
       await page.waitForFunction((f) => JSON.parse(window.quaverly.command('{"cmd":"state"}')).frame > f,
                                  hidden.frame);
       assert.deepEqual(problems, []);

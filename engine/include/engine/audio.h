@@ -24,6 +24,9 @@ public:
     /// Decodes the effect now, so that its first play starts at once; path is resolved.
     /// A file that cannot be decoded is logged here and stays silent when played.
     virtual void preloadEffect(const std::string& path) { (void)path; }
+    /// True for a backend that fetches the music itself, after start-up (the page streams
+    /// it from its site): playMusic is then given the bare asset name, not a resolved path.
+    virtual bool streamsMusic() const { return false; }
 };
 
 /// Plays nothing; keeps no state beyond what AudioEngine tracks.
@@ -31,6 +34,8 @@ std::unique_ptr<AudioBackend> createSilentAudioBackend();
 /// SDL_mixer on the sound card, mixing buffer of at most 512 frames, the sum through a soft
 /// limiter. Falls back to the silent backend (with one log line) when no device opens.
 std::unique_ptr<AudioBackend> createSoundCardAudioBackend();
+/// On the page (the WebAssembly build), Web Audio: effects decoded ahead into buffers and
+/// started from the tap's own call, the music streamed from the site; see web/src/sound.js.
 /// The mixer's buffer length in sample frames and rate, 0 when no device is open.
 int soundCardBufferFrames();
 int soundCardRate();
