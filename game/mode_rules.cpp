@@ -33,7 +33,6 @@ constexpr ModeRules classicPicture() {
     r.wrongTapKey = textkey::kPictureTapped;
     r.storedKey = keys::kClassicPictureBest;
     r.submitAt = SubmitAt::AfterPopupLayer;
-    r.tintVideoButton = true;
     r.advertOnBack = true;
     r.levelTarget = &nav::pictureScreen;
     r.replayTarget = &Piano_Classic_BG::createScene;

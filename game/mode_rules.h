@@ -92,7 +92,6 @@ struct ModeRules {
     SubmitAt submitAt = SubmitAt::Last;
     /// Where the full-screen backdrop's menu sits, in popup space (before the window factors).
     eng::Vec2 backdropMenuPos{384, 582};
-    bool tintVideoButton = false;         ///< picture mode draws it black
     bool advertOnBack = false;            ///< picture mode asks for an advert before leaving
     SceneFactory levelTarget = nullptr;   ///< the popup's level button and the back key
     SceneFactory replayTarget = nullptr;  ///< a new screen of the same mode

@@ -123,7 +123,6 @@ void PianoBoard::complete_popup(float dt) {
     twitter_button =
         addButton("twitter_button", "Twitter_sharing.png", {530, 300}, &PianoBoard::Twitter);
     video_button = addButton("video_button", "Video_Ad.png", {384, 300}, &PianoBoard::VideoAd);
-    if (r.tintVideoButton) video_button->setColor(eng::colors::kBlack);
 
     auto caption =
         eng::Label::create(LanguageManager::getString(textkey::kVideoAds), board::kFont, 25);

@@ -292,7 +292,10 @@ TEST_F(ClassicTest, PictureModeShowsOnlyBlackTilesOverThePicture) {
     EXPECT_EQ(text(b->status_label), tr("Do Not Touch Image"));
     framesUntil([b] { return b->popup_layer != nullptr; }, 120);
     ASSERT_NE(b->video_button, nullptr);
-    EXPECT_EQ(b->video_button->getColor(), eng::colors::kBlack);
+    // Drawn as every other popup draws it: the button's own red and its camera, not a flat
+    // black disc.
+    EXPECT_EQ(b->video_button->getColor(), eng::colors::kWhite);
+    EXPECT_EQ(b->video_button->getNormalImage(), "Video_Ad.png");
     frames(60);
     tap(b->replay_button);
     frames(1);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -608,6 +609,83 @@ TEST_F(WindowPlayerTest, TheWindowIsNeverSmallerThanTheGameCanBePlayedIn) {
     SDL_GetWindowSize(window_, &w, &h);
     EXPECT_GE(w, 240);
     EXPECT_GE(h, 320);
+}
+
+// ---- under a window manager (tests/window/with_xvfb.py --wm) -------------------------------
+
+class WindowManagerTest : public WindowPlayerTest {
+protected:
+    void SetUp() override {
+        if (!std::getenv("QUAVERLY_WINDOW_MANAGER"))
+            GTEST_SKIP() << "needs a window manager: run under with_xvfb.py --wm";
+        WindowPlayerTest::SetUp();
+    }
+    void TearDown() override {
+        if (std::getenv("QUAVERLY_WINDOW_MANAGER")) WindowPlayerTest::TearDown();
+    }
+    // Hands the server's events to the runner until done holds. The window manager answers
+    // in its own time, so this waits for the events themselves, not for a number of seconds.
+    void waitUntil(const std::function<bool()>& done) {
+        while (!done()) {
+            SDL_Event e;
+            if (SDL_WaitEventTimeout(&e, 50) != 1) continue;
+            runner_->handle(e);
+            while (SDL_PollEvent(&e)) runner_->handle(e);
+        }
+    }
+    // Asks the window manager to make w the active window, as a player's click or Alt+Tab
+    // does (xdotool waits until it is).
+    static void activate(SDL_Window* w) {
+        const std::string command = std::string("xdotool search --sync --name '^") +
+                                    SDL_GetWindowTitle(w) + "$' windowactivate --sync";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+};
+
+TEST_F(WindowManagerTest, F11AndAltEnterToggleFullScreenAndClicksStillLand) {
+    open();
+    SDL_ShowWindow(window_);
+    activate(window_);
+    waitUntil([&] { return SDL_GetKeyboardFocus() == window_; });
+    const std::pair<int, int> windowed = outputSize();
+    int screenW = 0, screenH = 0;
+    SDL_DisplayMode mode;
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &mode), 0) << SDL_GetError();
+    screenW = mode.w;
+    screenH = mode.h;
+
+    struct Toggle {
+        const char* name;
+        SDL_Keycode key;
+        Uint16 mod;
+    };
+    for (const Toggle& t :
+         {Toggle{"F11", SDLK_F11, KMOD_NONE}, Toggle{"Alt+Enter", SDLK_RETURN, KMOD_LALT}}) {
+        SCOPED_TRACE(t.name);
+        send(SDL_KEYDOWN, t.key, t.mod);
+        send(SDL_KEYUP, t.key, t.mod);
+        waitUntil([&] {
+            return runner_->inFullScreen() && outputSize() == std::make_pair(screenW, screenH) &&
+                   runner_->layout().game.h > 0 &&
+                   eng::Director::instance().getView()->getFrameSize().height ==
+                       runner_->layout().game.h;
+        });
+        const WindowLayout& l = runner_->layout();
+        EXPECT_NEAR(static_cast<double>(l.game.w) / l.game.h, 0.75, 1.0 / l.game.h);
+        EXPECT_GT(l.game.x, 0) << "bars at the sides of a landscape screen";
+
+        // A click lands where the game is drawn: the start tile starts the game.
+        eng::Director::instance().replaceScene(Piano_Classic::createScene());
+        step(70);
+        clickNode(*hands::board()->start_label->getParent());
+        EXPECT_TRUE(hands::board()->started);
+        EXPECT_FALSE(hands::board()->lost);
+
+        send(SDL_KEYDOWN, t.key, t.mod);
+        send(SDL_KEYUP, t.key, t.mod);
+        waitUntil([&] { return !runner_->inFullScreen() && outputSize() == windowed; });
+        EXPECT_EQ(screen(), "Piano_Classic") << "Enter with Alt is not the replay key";
+    }
 }
 
 }  // namespace

@@ -78,7 +78,24 @@ class XServer:
         self.env.pop("SDL_VIDEODRIVER", None)
         return self
 
+    def start_window_manager(self):
+        """Runs openbox on the server and returns once it manages the screen (it has set the
+        root window's _NET_SUPPORTING_WM_CHECK), however long a loaded machine takes."""
+        self.wm = None
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        while True:
+            if self.wm.poll() is not None:
+                raise RuntimeError("openbox ended before it managed the screen")
+            check = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                                   capture_output=True, text=True)
+            if "window id" in check.stdout:
+                self.env["QUAVERLY_WINDOW_MANAGER"] = "openbox"
+                return
+            time.sleep(0.05)
+
     def close(self):
+        stop(getattr(self, "wm", None))
         stop(self.proc)
 
     def xdotool(self, *args):

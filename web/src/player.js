@@ -1,0 +1,153 @@
+// Runs inside the compiled module's scope, before main: the player's own controls on the page.
+// A hidden page came back to a game under a "Paused" card, whose first tap or key only takes
+// it away; the keys that play (a key a column, Enter for replay, M for the sound switch); and
+// the screen kept awake while a game is in progress. The page's own listeners (index.html)
+// stay as they are: these run first, in the capture phase, and let through what is not
+// theirs.
+(function () {
+  if (typeof window === 'undefined' || typeof document === 'undefined') return;
+  var ready = false;
+  var card = null;
+  var swallowKeyUp = null;
+  var passVisibility = false;
+  var pointersDown = 0;
+  var wakeLock = null;
+  var wakeLockAsked = false;
+
+  function call(name, types, args) {
+    return Module.ccall(name, 'number', types || [], args || []);
+  }
+
+  // --- the pause card ---------------------------------------------------------------------
+  function showCard() {
+    if (!card) {
+      card = document.createElement('div');
+      card.id = 'paused';
+      card.setAttribute('role', 'dialog');
+      card.style.cssText =
+        'position:fixed;inset:0;display:flex;align-items:center;justify-content:center;' +
+        'background:rgba(0,0,0,0.62);z-index:10;touch-action:none;user-select:none;';
+      var panel = document.createElement('div');
+      panel.style.cssText =
+        'background:#18181e;color:#ffd600;font:700 min(9vw,6vh) sans-serif;' +
+        'padding:0.6em 1.4em;border-radius:6px;';
+      card.appendChild(panel);
+      document.body.appendChild(card);
+    }
+    card.firstChild.textContent = Module.ccall('quaverly_paused_text', 'string', [], []);
+    var language = (new URLSearchParams(location.search)).get('language');
+    card.dir = language === 'ar' ? 'rtl' : 'ltr';
+    card.hidden = false;
+    card.style.display = 'flex';
+  }
+
+  // The game learns it is in front only now, through the page's own visibility handler (which
+  // also lets the held sound out).
+  function resume() {
+    card.hidden = true;
+    card.style.display = 'none';
+    passVisibility = true;
+    document.dispatchEvent(new Event('visibilitychange', { bubbles: true }));
+    passVisibility = false;
+  }
+
+  function cardShown() { return card !== null && !card.hidden; }
+
+  window.addEventListener('visibilitychange', function (e) {
+    if (!ready || passVisibility) return;
+    if (document.hidden) {
+      releaseWakeLock();
+      return;
+    }
+    if (!cardShown() && !call('quaverly_pause_wanted')) return;
+    // Back to a game: it stays in the background under the card.
+    e.stopImmediatePropagation();
+    showCard();
+  }, true);
+
+  window.addEventListener('pointerdown', function (e) {
+    if (cardShown()) {
+      e.stopImmediatePropagation();
+      e.preventDefault();
+      resume();
+      return;
+    }
+    if (e.target && e.target.id === 'canvas') pointersDown++;
+  }, true);
+  function lifted(e) {
+    if (e.target && e.target.id === 'canvas' && pointersDown > 0) pointersDown--;
+  }
+  window.addEventListener('pointerup', lifted, true);
+  window.addEventListener('pointercancel', lifted, true);
+
+  // --- keys -------------------------------------------------------------------------------
+  var ACTIONS = {
+    KeyD: 1, KeyF: 2, KeyJ: 3, KeyK: 4, Digit1: 1, Digit2: 2, Digit3: 3, Digit4: 4,
+    Numpad1: 1, Numpad2: 2, Numpad3: 3, Numpad4: 4, Enter: 5, NumpadEnter: 5, KeyM: 6,
+  };
+
+  window.addEventListener('keydown', function (e) {
+    if (!ready) return;
+    if (cardShown()) {
+      e.stopImmediatePropagation();
+      e.preventDefault();
+      if (!e.repeat) {
+        swallowKeyUp = e.code;
+        resume();
+      }
+      return;
+    }
+    var action = ACTIONS[e.code];
+    if (!action || e.ctrlKey || e.metaKey || e.altKey) return;
+    e.preventDefault();
+    // One touch at a time: a key does not tap while a finger or the mouse is down.
+    if (e.repeat || pointersDown > 0) return;
+    call('quaverly_play_key', ['number'], [action]);
+    if (Module.quaverlyAfterInput) Module.quaverlyAfterInput();
+  }, true);
+
+  window.addEventListener('keyup', function (e) {
+    if (swallowKeyUp !== null && e.code === swallowKeyUp) {
+      swallowKeyUp = null;
+      e.stopImmediatePropagation();
+      e.preventDefault();
+    }
+  }, true);
+
+  // --- the screen kept awake while a game is in progress ------------------------------------
+  function releaseWakeLock() {
+    if (!wakeLock) return;
+    var lock = wakeLock;
+    wakeLock = null;
+    lock.release().catch(function () { /* already let go */ });
+  }
+
+  function followGame() {
+    if (!ready || !navigator.wakeLock || document.hidden) return;
+    var playing = call('quaverly_in_game') === 1;
+    if (playing && !wakeLock && !wakeLockAsked) {
+      wakeLockAsked = true;
+      navigator.wakeLock.request('screen').then(function (lock) {
+        wakeLockAsked = false;
+        wakeLock = lock;
+        lock.addEventListener('release', function () { if (wakeLock === lock) wakeLock = null; });
+      }).catch(function (err) {
+        wakeLockAsked = false;
+        console.info('WEB: the screen cannot be kept awake (' + err.message + ')');
+      });
+    } else if (!playing && wakeLock) {
+      releaseWakeLock();
+    }
+  }
+
+  var previousReady = Module['quaverlyReady'];
+  Module['quaverlyReady'] = function () {
+    if (previousReady) previousReady();
+    ready = true;
+    // Checked on every frame the browser draws: a call and a comparison.
+    (function watch() {
+      followGame();
+      requestAnimationFrame(watch);
+    })();
+  };
+})();
