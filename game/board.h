@@ -32,16 +32,14 @@ public:
     /// The back key leaves for the mode's level target (picture mode: after an advert).
     void onKeyReleased(eng::KeyCode code) override;
 
-    /// One row step down with the refill of the row that wraps. The time step is ignored.
+    /// One row step down with the refill of the row that wraps.
     /// Gliding boards override it with their scheduled tick.
     virtual void scroll(float dt);
     void set_touch_enable(float dt);
     void set_keypad_enable(float dt);
     void full_ad(float dt);
 
-    /// Builds the result popup; runs once, from the scheduler. The time step is ignored.
-    /// Every mode, Arcade and Alert included, is only ever run by the scheduler, so every
-    /// mode takes the scheduler's time step here.
+    /// Builds the result popup; runs once, from the scheduler.
     void complete_popup(float dt);
     // Popup buttons; the tapped button is ignored.
     void level(eng::Node* sender);
