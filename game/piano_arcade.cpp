@@ -74,7 +74,7 @@ void Piano_Arcade::scroll(float dt) {
 
 void Piano_Arcade::missedTile(int index) {
     eng::setInputEnabled(false);
-    scheduleOnce(&PianoBoard::set_touch_enable, kInputPauseAfterMiss);
+    scheduleOnce(&Piano_Arcade::set_touch_enable, kInputPauseAfterMiss);
     unschedule(&Piano_Arcade::scroll);
     for (int k = 1; k <= tileCount(); ++k) {
         // The glide stops with its moves: otherwise the move back only cancels the tick's
