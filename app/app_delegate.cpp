@@ -61,21 +61,9 @@ void setUpDesignView(eng::View& view) {
 AppDelegate::AppDelegate() = default;
 AppDelegate::~AppDelegate() = default;
 
-eng::SurfaceAttributes AppDelegate::surfaceAttributes() {
-    eng::SurfaceAttributes a;
-    a.red = 8;
-    a.green = 8;
-    a.blue = 8;
-    a.alpha = 8;
-    a.depth = 24;
-    a.stencil = 8;
-    return a;
-}
-
 bool AppDelegate::onLaunch() {
     eng::Director& director = eng::Director::instance();
     if (!director.getView()) director.setView(eng::View::create(kViewName));
-    director.setDisplayStats(false);
     director.setFrameInterval(kFrameInterval);
     setUpDesignView(*director.getView());
     eng::FileUtils::instance().setSharperImageFolder(kSharperImages);

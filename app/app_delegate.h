@@ -19,7 +19,6 @@ public:
     ~AppDelegate() override;
 
     /// 8 bits each of red, green, blue and alpha, 24 of depth, 8 of stencil.
-    eng::SurfaceAttributes surfaceAttributes() override;
     /// The launch sequence; always returns true.
     bool onLaunch() override;
     /// Stops the frame loop only; music and game state are left alone.

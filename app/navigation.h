@@ -9,7 +9,7 @@
 
 #include "engine/scene.h"
 
-enum class ModeId;  // game/mode_rules.h
+enum class ModeId;  // game/mode_id.h (app/ does not include game/)
 
 using SceneFactory = std::unique_ptr<eng::Scene> (*)();
 

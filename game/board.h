@@ -32,45 +32,18 @@ public:
     /// The back key leaves for the mode's level target (picture mode: after an advert).
     void onKeyReleased(eng::KeyCode code) override;
 
-    /// One row step down with the refill of the row that wraps. The time step is ignored.
-    /// Gliding boards override it with their scheduled tick.
-    virtual void scroll(float dt);
-    void set_touch_enable(float dt);
-    void set_keypad_enable(float dt);
-    void full_ad(float dt);
-
-    /// Builds the result popup; runs once, from the scheduler. The time step is ignored.
-    /// Every mode, Arcade and Alert included, is only ever run by the scheduler, so every
-    /// mode takes the scheduler's time step here.
-    void complete_popup(float dt);
-    // Popup buttons; the tapped button is ignored.
-    void level(eng::Node* sender);
-    void replay(eng::Node* sender);
-    void facebook(eng::Node* sender);
-    void Twitter(eng::Node* sender);
-    void VideoAd(eng::Node* sender);
-    void complete_bg(eng::Node* sender);
-
     // --- board members --------------------------------------------------------------------
     eng::Sprite* tile[kMaxTiles + 1] = {};
-    bool tile_touched = false;
-    int hit_index = 0;
     eng::Sprite* line[4] = {};
     eng::Label* intro_label = nullptr;
     eng::Label* status_label = nullptr;
     eng::Label* score_label = nullptr;
     eng::Label* start_label = nullptr;
-    bool start_label_pending = false;
     int tapped_count = 0;
     int target_count = 0;
     bool started = false;
-    /// Set by a wrong tap: the game is lost, whatever the board does until the popup.
-    bool lost = false;
-    /// Set when the game reaches its end (the goal or the time-out), lost or not afterwards.
-    bool finished = false;
 
     // --- popup members (result_popup.cpp) ------------------------------------------------
-    int popup_tap_count = 0;
     eng::Layer* popup_layer = nullptr;
     eng::ImageButton* backdrop_button = nullptr;
     eng::ImageButton* level_button = nullptr;
@@ -85,6 +58,34 @@ public:
     eng::Label* video_caption = nullptr;
 
 protected:
+    // --- the board's own state, for it and the modes ------------------------------------
+    bool tile_touched = false;
+    int hit_index = 0;
+    bool start_label_pending = false;
+    /// Set by a wrong tap: the game is lost, whatever the board does until the popup.
+    bool lost = false;
+    /// Set when the game reaches its end (the goal or the time-out), lost or not afterwards.
+    bool finished = false;
+    int popup_tap_count = 0;
+
+    // --- scheduled steps and the popup's button callbacks --------------------------------
+    /// One row step down with the refill of the row that wraps.
+    /// Gliding boards override it with their scheduled tick.
+    virtual void scroll(float dt);
+    void set_touch_enable(float dt);
+    void set_keypad_enable(float dt);
+    void full_ad(float dt);
+
+    /// Builds the result popup; runs once, from the scheduler.
+    void complete_popup(float dt);
+    // Popup buttons; the tapped button is ignored.
+    void level(eng::Node* sender);
+    void replay(eng::Node* sender);
+    void facebook(eng::Node* sender);
+    void Twitter(eng::Node* sender);
+    void VideoAd(eng::Node* sender);
+    void complete_bg(eng::Node* sender);
+
     int tileCount() const { return 4 * rules_->rows; }
     /// Tiles are numbered from 1, four a row: a row starts at 4r + 1.
     bool isRowStart(int k) const { return k >= 1 && k <= tileCount() && (k - 1) % 4 == 0; }

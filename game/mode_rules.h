@@ -13,9 +13,8 @@
 #include "app/shared_state.h"
 #include "engine/device.h"
 #include "engine/types.h"
+#include "game/mode_id.h"
 #include "i18n/language_keys.h"
-
-enum class ModeId { Classic, ClassicPicture, Arcade, Alert, Time };
 
 /// What counts as a better result and how it is written.
 enum class BestKind {

@@ -9,7 +9,7 @@
 #include "i18n/language_keys.h"
 
 namespace {
-/// One tick: the move of one row and the tick's period. Never changes during a game.
+/// One tick: the move of one row and the tick's period, equal so the board never pauses.
 constexpr float kStep = 0.37f;
 /// A missed tile switches input off this long, so the player sees the board step back.
 constexpr float kInputPauseAfterMiss = 1.0f;
@@ -23,11 +23,6 @@ std::unique_ptr<eng::Scene> Piano_Arcade::createScene() {
     return eng::createSceneWith<Piano_Arcade>();
 }
 
-void Piano_Arcade::setUpMode() {
-    step_duration = kStep;
-    step_interval = kStep;
-}
-
 void Piano_Arcade::startClock() { scheduleOnce(&Piano_Arcade::start_game, 0); }
 
 void Piano_Arcade::stopClock() {
@@ -38,7 +33,7 @@ void Piano_Arcade::stopClock() {
 
 void Piano_Arcade::start_game(float dt) {
     (void)dt;
-    schedule(&Piano_Arcade::scroll, step_interval, eng::kRepeatForever, 0);
+    schedule(&Piano_Arcade::scroll, kStep, eng::kRepeatForever, 0);
 }
 
 void Piano_Arcade::scroll(float dt) {
@@ -50,7 +45,7 @@ void Piano_Arcade::scroll(float dt) {
         // Both tests read y from before this tick's move has had any effect.
         eng::Vec2 p = tile[i]->getPosition();
         if (gliding) {
-            auto glide = eng::act::moveTo(step_duration, {p.x, p.y - board::kRowStep});
+            auto glide = eng::act::moveTo(kStep, {p.x, p.y - board::kRowStep});
             glide->setTag(kGlideMove);
             tile[i]->runAction(std::move(glide));
         }
@@ -79,7 +74,7 @@ void Piano_Arcade::scroll(float dt) {
 
 void Piano_Arcade::missedTile(int index) {
     eng::setInputEnabled(false);
-    scheduleOnce(&PianoBoard::set_touch_enable, kInputPauseAfterMiss);
+    scheduleOnce(&Piano_Arcade::set_touch_enable, kInputPauseAfterMiss);
     unschedule(&Piano_Arcade::scroll);
     for (int k = 1; k <= tileCount(); ++k) {
         // The glide stops with its moves: otherwise the move back only cancels the tick's

@@ -25,13 +25,9 @@ public:
 
     /// Points of this game; one per black hit.
     float score = 0;
-    /// Length of one tick's move and the tick's period: equal, so the board never pauses.
-    float step_duration = 0;
-    float step_interval = 0;
 
 protected:
     explicit Piano_Arcade(ModeId mode) : PianoBoard(mode) {}
-    void setUpMode() override;
     void startClock() override;
     void stopClock() override;
     void onBlackHit() override;

@@ -16,7 +16,7 @@ public:
 
     Piano_Classic() : PianoBoard(ModeId::Classic) {}
 
-    /// The clock: adds 0.1 s per call, whatever time has passed. The time step is ignored.
+    /// The clock: adds 0.1 s per call, whatever time has passed.
     void score_timer(float dt);
 
     /// Seconds since the first touch-down, in steps of 0.1; the score.

@@ -1,6 +1,10 @@
 #include "i18n/language_manager.h"
 
+#include <rapidjson/document.h>
+
 #include <cstring>
+#include <unordered_set>
+#include <utility>
 
 #include "engine/device.h"
 #include "engine/files.h"
@@ -62,19 +66,27 @@ LanguageManager::LanguageManager() {
     // text and fails like a broken one. Iterative parsing: no nesting in the file, however
     // deep, can exhaust the stack.
     const std::string text = eng::FileUtils::instance().readText(file).value_or(std::string());
+    rapidjson::Document document;
     document.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
     if (document.HasParseError() || !document.IsObject()) {
         eng::log("Language file parsing error!");
-        document.SetObject();  // an empty table, so lookups stay defined
-        return;
+        return;  // an empty table: every lookup gives its key
     }
-    // A member that is not text shows its key; say so once, for the whole file.
+    // A member that is not text shows its key; say so once, for the whole file. A key
+    // named twice counts by its first member, as a lookup in the document did.
     int notText = 0;
     const char* first = nullptr;
+    std::unordered_set<std::string> seen;
     for (auto it = document.MemberBegin(); it != document.MemberEnd(); ++it) {
-        if (it->value.IsString()) continue;
-        if (!first) first = it->name.GetString();
-        ++notText;
+        const bool isText = it->value.IsString();
+        if (!isText) {
+            if (!first) first = it->name.GetString();
+            ++notText;
+        }
+        std::string key(it->name.GetString(), it->name.GetStringLength());
+        if (seen.insert(key).second && isText)
+            texts.emplace(std::move(key),
+                          std::string(it->value.GetString(), it->value.GetStringLength()));
     }
     if (notText > 0)
         eng::log("LANGUAGE: %s: %d member(s) not text (first: '%s'); their keys are shown instead",
@@ -87,12 +99,8 @@ LanguageManager* LanguageManager::getInstance() {
 }
 
 std::string LanguageManager::getStringForKey(std::string key) {
-    // The document is always an object here: a broken file left it empty.
-    auto it = document.FindMember(
-        rapidjson::Value(key.data(), static_cast<rapidjson::SizeType>(key.size())));
-    if (it != document.MemberEnd() && it->value.IsString())
-        return std::string(it->value.GetString(), it->value.GetStringLength());
-    return key;
+    auto it = texts.find(key);
+    return it != texts.end() ? it->second : key;
 }
 
 std::string LanguageManager::getString(std::string key) {

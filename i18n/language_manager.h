@@ -2,9 +2,8 @@
 // once per process from one JSON asset chosen by the device language, on the first lookup.
 #pragma once
 
-#include <rapidjson/document.h>
-
 #include <string>
+#include <unordered_map>
 
 class LanguageManager {
 public:
@@ -23,5 +22,6 @@ private:
     LanguageManager();
 
     static LanguageManager* _instance;
-    rapidjson::Document document;
+    /// The file's text members by key; a key whose first member is not text is left out.
+    std::unordered_map<std::string, std::string> texts;
 };

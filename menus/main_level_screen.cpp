@@ -10,7 +10,7 @@
 #include "engine/director.h"
 #include "engine/log.h"
 #include "engine/settings.h"
-#include "game/mode_rules.h"
+#include "game/mode_id.h"
 #include "host/admob_helper.h"
 #include "i18n/language_keys.h"
 #include "i18n/language_manager.h"

@@ -27,9 +27,9 @@ public:
 
     /// Sound switch tap: flips is_music_on and the volumes; never pauses or resumes music.
     void func_sound_Action(eng::Node* sender);
-    /// Asks the host for its more-games display; the time step is ignored.
+    /// Asks the host for its more-games display.
     void more_games(float dt);
-    /// Both switch input on again; the time step is ignored.
+    /// Both switch input on again.
     void set_keypad_enable(float dt);
     void set_touch_enable(float dt);
 

@@ -8,7 +8,7 @@
 #include "app/window_fit.h"
 #include "engine/audio.h"
 #include "engine/director.h"
-#include "game/mode_rules.h"
+#include "game/mode_id.h"
 #include "host/admob_helper.h"
 #include "menus/main_level_screen.h"
 #include "menus/menu_helpers.h"

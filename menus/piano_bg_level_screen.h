@@ -24,7 +24,7 @@ public:
     /// Back key: to the mode selection screen, without sound.
     void onKeyReleased(eng::KeyCode code) override;
 
-    /// Switches input on again; the time step is ignored.
+    /// Switches input on again.
     void set_keypad_enable(float dt);
 
     // Numbered 1..4 and 1..12 as the player reads them; slot 0 unused.

@@ -32,14 +32,14 @@ bool Rate_Us_Popup_screen::init() {
     eng::setInputEnabled(true);
     listenForKeys();
 
-    window_size = eng::Director::instance().getWinSize();
     const eng::Vec2 f = fit::windowFactors();
     sx = f.x;
     sy = f.y;
 
     // Children arrive without z-order: each one is drawn above those before it.
-    auto backdrop = eng::ImageButton::create("black_bg.png", "black_bg.png",
-                                             [this](eng::Node* s) { Button_TouchMethod(s); });
+    // No callback: the backdrop is there to take the taps, as a button menu swallows
+    // every touch that starts on its button.
+    auto backdrop = eng::ImageButton::create("black_bg.png", "black_bg.png", nullptr);
     backdrop->setName("backdrop_item");
     backdrop->setScale(sx, sy);
     backdrop_item = backdrop.get();
@@ -123,8 +123,6 @@ void Rate_Us_Popup_screen::cancel_TouchMethod(eng::Node*) {
     playClickSound();
     hide();
 }
-
-void Rate_Us_Popup_screen::Button_TouchMethod(eng::Node*) {}
 
 void Rate_Us_Popup_screen::hide() {
     shown = false;

@@ -28,14 +28,11 @@ public:
     void rate_TouchMethod(eng::Node* sender);
     /// Click sound and hide; nothing is stored.
     void cancel_TouchMethod(eng::Node* sender);
-    /// The backdrop's tap: nothing. The backdrop exists to swallow touches.
-    void Button_TouchMethod(eng::Node* sender);
 
     /// Moves every visible part to (2000, 2000); the layer stays attached.
     void hide();
     bool isShown() const { return shown; }
 
-    eng::Size window_size;
     float sx = 0;
     float sy = 0;
     eng::ImageButton* backdrop_item = nullptr;

@@ -12,6 +12,9 @@
 #include "engine/renderer.h"
 #include "engine/scene.h"
 #include "engine/settings.h"
+#include "runner/automation_command.h"
+#include "runner/automation_events.h"
+#include "runner/automation_json.h"
 #include "runner/automation_tree.h"
 
 namespace automation {
@@ -71,21 +74,44 @@ std::string errorAnswer(const std::string& message) {
     return std::string(buf.GetString(), buf.GetSize());
 }
 
+struct Session::Impl {
+    // Each writes its answer's fields after "ok": true, or returns why it failed before
+    // writing any (the answer is then "ok": false with that error).
+    using Failure = std::optional<std::string>;
+    Failure runFrames(const Command& c, JsonWriter& w);
+    Failure runTouch(const Command& c, JsonWriter& w);
+    Failure runKey(const Command& c, JsonWriter& w);
+    Failure runLifecycle(const Command& c, JsonWriter& w);
+    Failure runTree(JsonWriter& w);
+    Failure runEvents(JsonWriter& w);
+    Failure runStore(JsonWriter& w);
+    Failure runStoreSet(const Command& c, JsonWriter& w);
+    Failure runState(JsonWriter& w);
+    Failure runScreenshot(const Command& c, JsonWriter& w);
+    std::string answer(std::string_view line, bool& quit);
+
+    EventRecorder events_;
+    Startup startup_;
+    std::unique_ptr<eng::Renderer> renderer_;  ///< made by the first screenshot, then kept
+};
+
 Session::Session(const Options& opts) : Session(opts, AudioOutput::Silent) {}
 
-Session::Session(const Options& opts, AudioOutput audio) {
-    events_.install();
-    startup_ = startGame(opts, audio);
+Session::Session(const Options& opts, AudioOutput audio) : impl_(std::make_unique<Impl>()) {
+    impl_->events_.install();
+    impl_->startup_ = startGame(opts, audio);
     director().stepFrame();
 }
 
 Session::~Session() {
-    renderer_.reset();
-    events_.uninstall();
+    impl_->renderer_.reset();
+    impl_->events_.uninstall();
     stopGame();
 }
 
-std::string Session::answer(std::string_view line, bool& quit) {
+std::string Session::answer(std::string_view line, bool& quit) { return impl_->answer(line, quit); }
+
+std::string Session::Impl::answer(std::string_view line, bool& quit) {
     ParsedCommand parsed = parseCommand(line);
     if (auto* err = std::get_if<CommandError>(&parsed)) return errorAnswer(err->message);
     const Command& c = std::get<Command>(parsed);
@@ -139,7 +165,7 @@ std::string Session::answer(std::string_view line, bool& quit) {
     return std::string(fields.GetString(), fields.GetSize());
 }
 
-Session::Failure Session::runFrames(const Command& c, JsonWriter& w) {
+Session::Impl::Failure Session::Impl::runFrames(const Command& c, JsonWriter& w) {
     // A stopped frame loop runs nothing, as on a device in the background.
     for (long long i = 0; i < c.frames; ++i)
         if (!director().stepFrame()) break;
@@ -148,7 +174,7 @@ Session::Failure Session::runFrames(const Command& c, JsonWriter& w) {
     return std::nullopt;
 }
 
-Session::Failure Session::runTouch(const Command& c, JsonWriter& w) {
+Session::Impl::Failure Session::Impl::runTouch(const Command& c, JsonWriter& w) {
     eng::EventDispatcher& input = director().dispatcher();
     const eng::Vec2 at(c.x, c.y);
     bool delivered;
@@ -165,7 +191,7 @@ Session::Failure Session::runTouch(const Command& c, JsonWriter& w) {
     return std::nullopt;
 }
 
-Session::Failure Session::runKey(const Command& c, JsonWriter& w) {
+Session::Impl::Failure Session::Impl::runKey(const Command& c, JsonWriter& w) {
     eng::EventDispatcher& input = director().dispatcher();
     bool delivered = false;
     if (c.playKey != playkeys::Action::None) {
@@ -181,7 +207,7 @@ Session::Failure Session::runKey(const Command& c, JsonWriter& w) {
     return std::nullopt;
 }
 
-Session::Failure Session::runLifecycle(const Command& c, JsonWriter& w) {
+Session::Impl::Failure Session::Impl::runLifecycle(const Command& c, JsonWriter& w) {
     if (startup_.app) {
         if (c.cmd == Cmd::Background)
             startup_.app->onBackground();
@@ -192,7 +218,7 @@ Session::Failure Session::runLifecycle(const Command& c, JsonWriter& w) {
     return std::nullopt;
 }
 
-Session::Failure Session::runTree(JsonWriter& w) {
+Session::Impl::Failure Session::Impl::runTree(JsonWriter& w) {
     ok(w);
     w.Key("tree");
     if (const eng::Scene* scene = director().getRunningScene())
@@ -202,7 +228,7 @@ Session::Failure Session::runTree(JsonWriter& w) {
     return std::nullopt;
 }
 
-Session::Failure Session::runEvents(JsonWriter& w) {
+Session::Impl::Failure Session::Impl::runEvents(JsonWriter& w) {
     std::vector<std::string> list = events_.take();
     ok(w);
     w.Key("events");
@@ -212,7 +238,7 @@ Session::Failure Session::runEvents(JsonWriter& w) {
     return std::nullopt;
 }
 
-Session::Failure Session::runStore(JsonWriter& w) {
+Session::Impl::Failure Session::Impl::runStore(JsonWriter& w) {
     const std::string& path = eng::SettingsStore::instance().path();
     auto values = eng::SettingsStore::readFile(path);
     // No file yet is an empty store; a file that is there but unreadable is an error.
@@ -230,7 +256,7 @@ Session::Failure Session::runStore(JsonWriter& w) {
     return std::nullopt;
 }
 
-Session::Failure Session::runStoreSet(const Command& c, JsonWriter& w) {
+Session::Impl::Failure Session::Impl::runStoreSet(const Command& c, JsonWriter& w) {
     // A settings editor's write, not the game's: none of it goes into the event record.
     EventRecorder::Pause quiet(events_);
     eng::SettingsStore& store = eng::SettingsStore::instance();
@@ -251,7 +277,7 @@ Session::Failure Session::runStoreSet(const Command& c, JsonWriter& w) {
     return std::nullopt;
 }
 
-Session::Failure Session::runState(JsonWriter& w) {
+Session::Impl::Failure Session::Impl::runState(JsonWriter& w) {
     const eng::Scene* scene = director().getRunningScene();
     ok(w);
     w.Key("screen");
@@ -268,7 +294,7 @@ Session::Failure Session::runState(JsonWriter& w) {
     return std::nullopt;
 }
 
-Session::Failure Session::runScreenshot(const Command& c, JsonWriter& w) {
+Session::Impl::Failure Session::Impl::runScreenshot(const Command& c, JsonWriter& w) {
     // Refused before a frame is drawn for nothing (the writer checks again).
     std::string why;
     if (!eng::io::mayWriteAt(c.path, why)) return "cannot write '" + c.path + "': " + why;

@@ -7,15 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "runner/automation_command.h"
-#include "runner/automation_events.h"
-#include "runner/automation_json.h"
 #include "runner/bootstrap.h"
 #include "runner/options.h"
-
-namespace eng {
-class Renderer;
-}
 
 namespace automation {
 
@@ -34,23 +27,8 @@ public:
     std::string answer(std::string_view line, bool& quit);
 
 private:
-    // Each writes its answer's fields after "ok": true, or returns why it failed before
-    // writing any (the answer is then "ok": false with that error).
-    using Failure = std::optional<std::string>;
-    Failure runFrames(const Command& c, JsonWriter& w);
-    Failure runTouch(const Command& c, JsonWriter& w);
-    Failure runKey(const Command& c, JsonWriter& w);
-    Failure runLifecycle(const Command& c, JsonWriter& w);
-    Failure runTree(JsonWriter& w);
-    Failure runEvents(JsonWriter& w);
-    Failure runStore(JsonWriter& w);
-    Failure runStoreSet(const Command& c, JsonWriter& w);
-    Failure runState(JsonWriter& w);
-    Failure runScreenshot(const Command& c, JsonWriter& w);
-
-    EventRecorder events_;
-    Startup startup_;
-    std::unique_ptr<eng::Renderer> renderer_;  ///< made by the first screenshot, then kept
+    struct Impl;  // the commands, the event record and the renderer (automation_session.cpp)
+    std::unique_ptr<Impl> impl_;
 };
 
 /// {"ok": false, "error": message} as one line.

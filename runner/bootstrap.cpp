@@ -82,7 +82,6 @@ Startup startGame(const Options& opts, AudioOutput audio) {
 
     AppDelegate& app = createApplication();
     s.app = &app;
-    s.surface = app.surfaceAttributes();
 
     eng::Director& director = eng::Director::instance();
     if (!director.getView()) {

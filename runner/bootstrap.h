@@ -21,7 +21,6 @@ enum class AudioOutput {
 struct Startup {
     std::string assetRoot;            ///< absolute asset folder in use
     std::string storePath;            ///< settings-store file in use
-    eng::SurfaceAttributes surface;   ///< what the application asked for
     eng::Application* app = nullptr;  ///< the process's application (never deleted)
     bool launched = false;            ///< what onLaunch returned
 };

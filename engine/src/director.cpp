@@ -38,7 +38,6 @@ void Director::reset() {
     actions_ = std::make_unique<ActionList>();
     dispatcher_ = std::make_unique<EventDispatcher>();
     view_.reset();  // the platform or the application makes the window's view
-    stats_ = false;
     animating_ = true;
     interval_ = 1.0f / 60;
     frames_ = 0;

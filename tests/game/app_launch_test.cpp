@@ -123,7 +123,6 @@ const std::vector<std::string> kDefaults = {
 
 TEST_F(LaunchTest, PreparesWindowGeometryMusicAndFirstScreen) {
     eng::Director& director = eng::Director::instance();
-    director.setDisplayStats(true);
     director.setFrameInterval(0.5f);
     eng::AudioEngine::instance().setBackgroundMusicVolume(0.0f);  // last run ended with sound off
 
@@ -131,7 +130,6 @@ TEST_F(LaunchTest, PreparesWindowGeometryMusicAndFirstScreen) {
 
     ASSERT_NE(director.getView(), nullptr);
     EXPECT_EQ(director.getView()->getName(), "Quaverly");
-    EXPECT_FALSE(director.isDisplayStats());
     EXPECT_EQ(director.getFrameInterval(), 1.0f / 60);
     EXPECT_EQ(director.getView()->getDesignSize(), eng::Size(768, 1024));
     EXPECT_EQ(director.getWinSize(), eng::Size(768, 1024));
@@ -278,10 +276,6 @@ TEST(AppEntry, CreatesOneApplicationForTheProcess) {
     AppDelegate& first = createApplication();
     EXPECT_EQ(&createApplication(), &first);
     EXPECT_EQ(eng::Application::instance(), &first);
-
-    const eng::SurfaceAttributes a = first.surfaceAttributes();
-    EXPECT_EQ((std::vector<int>{a.red, a.green, a.blue, a.alpha, a.depth, a.stencil}),
-              (std::vector<int>{8, 8, 8, 8, 24, 8}));
 }
 
 }  // namespace

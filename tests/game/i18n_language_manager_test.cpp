@@ -189,6 +189,16 @@ TEST_F(LanguageManagerTest, NonStringMemberGivesTheKey) {
     EXPECT_EQ(LanguageManager::getString("Arcade"), "Go");
 }
 
+TEST_F(LanguageManagerTest, AKeyNamedTwiceCountsByItsFirstMember) {
+    useAssets({{"English.json",
+                "{\"Start\": \"first\", \"Start\": \"second\", \"Time\": 1, "
+                "\"Time\": \"late\", \"A\\u0000B\": \"nul\"}"}});
+    EXPECT_EQ(LanguageManager::getString("Start"), "first");
+    EXPECT_EQ(LanguageManager::getString("Time"), "Time");
+    EXPECT_EQ(LanguageManager::getString(std::string("A\0B", 3)), "nul");
+    EXPECT_EQ(LanguageManager::getString("A"), "A");
+}
+
 TEST(LanguageFiles, EveryFileHoldsEveryKeyAsText) {
     for (const char* file : kFiles) {
         SCOPED_TRACE(file);

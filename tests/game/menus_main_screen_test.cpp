@@ -276,7 +276,7 @@ TEST_F(MainScreenTest, BackKeyAsksForTheExitDialog) {
     };
     const Case cases[] = {
         {"back", eng::KeyCode::Back, {"extiDialog"}},
-        {"menu", eng::KeyCode::Menu, {}},
+        {"menu", static_cast<eng::KeyCode>(15), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

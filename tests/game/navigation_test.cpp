@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/input.h"
-#include "game/mode_rules.h"
+#include "game/mode_id.h"
 #include "menus/main_screen.h"
 #include "tests/game/menus_fixture.h"
 

@@ -3,10 +3,6 @@
 
 namespace eng {
 
-struct SurfaceAttributes {
-    int red = 8, green = 8, blue = 8, alpha = 8, depth = 24, stencil = 8;
-};
-
 class Application {
 public:
     Application();
@@ -14,8 +10,6 @@ public:
     /// The one application of the process (the last one constructed).
     static Application* instance();
 
-    /// Asked before the view exists.
-    virtual SurfaceAttributes surfaceAttributes() { return {}; }
     /// Once, when the view can be created. Returns whether launch succeeded.
     virtual bool onLaunch() = 0;
     virtual void onBackground() = 0;

@@ -56,8 +56,6 @@ public:
     View* getView() const { return view_.get(); }
     void setView(std::unique_ptr<View> v);
 
-    void setDisplayStats(bool on) { stats_ = on; }
-    bool isDisplayStats() const { return stats_; }
     void setFrameInterval(float seconds) { interval_ = seconds; }
     float getFrameInterval() const { return interval_; }
 
@@ -102,7 +100,6 @@ private:
     std::unique_ptr<EventDispatcher> dispatcher_;
     std::unique_ptr<Scene> running_;
     std::unique_ptr<Scene> pending_;
-    bool stats_ = false;
     bool animating_ = true;
     float interval_ = 1.0f / 60;
     unsigned long long frames_ = 0;

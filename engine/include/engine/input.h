@@ -20,8 +20,8 @@ class Node;
 
 enum class TouchPhase { Down, Move, Up, Cancel };
 
-/// Engine key codes. The Android back key is 6.
-enum class KeyCode : int { None = 0, Back = 6, Menu = 15, Enter = 35, Space = 59 };
+/// Engine key codes: the ones the game names. Other codes pass through by number.
+enum class KeyCode : int { Back = 6, Enter = 35 };
 
 struct Touch {
     Vec2 view;      ///< window pixels, origin top-left, y down

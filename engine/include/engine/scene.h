@@ -1,5 +1,5 @@
-// Scenes and layers, and the screen factory pattern: a layer object starts zero-filled,
-// is built by its virtual init(), and is destroyed at once when the build fails.
+// Scenes and layers, and the screen factory pattern: a layer object starts with its members'
+// initialisers, is built by its virtual init(), and is destroyed at once when the build fails.
 #pragma once
 
 #include <memory>
@@ -42,8 +42,8 @@ public:
     void listenForKeys();
 };
 
-/// Layer factory: value-initialises (zero-fills) a T, builds it, and destroys it when the
-/// build fails (nullptr then).
+/// Layer factory: constructs a T (its constructor and member initialisers set it up; nothing
+/// is zero-filled), builds it, and destroys it when the build fails (nullptr then).
 template <class T>
 std::unique_ptr<T> createLayer() {
     std::unique_ptr<T> layer(new T());

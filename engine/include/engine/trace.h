@@ -1,6 +1,7 @@
 // The event record: engine subsystems (and the host bridge) report what the game asked of
 // the platform as named kinds with fields. The automation mode installs a sink that stamps
-// and keeps them; with no sink, tracing costs one branch.
+// and keeps them. With no sink a trace still builds its fields at the call (texts included)
+// before it finds nothing to hand them to.
 #pragma once
 
 #include <functional>
