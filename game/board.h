@@ -22,6 +22,8 @@ public:
     ~PianoBoard() override;
 
     const ModeRules& rules() const { return *rules_; }
+    /// True once a wrong tap has lost this game.
+    bool isLost() const { return lost; }
 
     /// Builds the board; false only when the engine layer's own set-up fails.
     bool init() override;

@@ -104,10 +104,10 @@ TEST_F(PlayKeysTest, EachColumnKeyTapsItsColumnOfTheStartRowInEveryMode) {
                 EXPECT_TRUE(playkeys::press(action));
                 EXPECT_TRUE(b->started);
                 if (column == black) {
-                    EXPECT_FALSE(b->lost);
+                    EXPECT_FALSE(b->isLost());
                     EXPECT_EQ(notes(), 1);
                 } else {
-                    EXPECT_TRUE(b->lost) << "a white tile under the key loses";
+                    EXPECT_TRUE(b->isLost()) << "a white tile under the key loses";
                     EXPECT_EQ(notes(), 0);
                     EXPECT_EQ(effects("gameover.mp3"), 1);
                 }
@@ -131,7 +131,7 @@ TEST_F(PlayKeysTest, KeysFollowTheRowInPlayThroughAGame) {
                 << i;
             const int column = i == 0 ? startColumn(b) : lowestBlackColumn(b);
             ASSERT_TRUE(playkeys::press(playkeys::actionForChar(kKeys[column][i % 2]))) << i;
-            ASSERT_FALSE(b->lost) << "tap " << i;
+            ASSERT_FALSE(b->isLost()) << "tap " << i;
         }
         EXPECT_EQ(notes(), 12);
     }
@@ -145,7 +145,7 @@ TEST_F(PlayKeysTest, EnterOnTheResultPopupReplaysAndColumnKeysPlayNothingThere) 
         EXPECT_FALSE(playkeys::tapPoint(Action::Replay).has_value()) << "no popup yet";
         const int white = (startColumn(b) + 1) % 4;
         playkeys::press(playkeys::actionForChar(kKeys[white][0]));
-        ASSERT_TRUE(b->lost);
+        ASSERT_TRUE(b->isLost());
         EXPECT_FALSE(playkeys::press(Action::Column1)) << "the input switch is off after a loss";
         ASSERT_TRUE(hands::waitFor([] { return hands::find("replay_button") != nullptr; }, 600));
         for (int column = 0; column < 4; ++column)
@@ -153,12 +153,12 @@ TEST_F(PlayKeysTest, EnterOnTheResultPopupReplaysAndColumnKeysPlayNothingThere) 
 
         ASSERT_TRUE(hands::waitFor([] { return playkeys::press(Action::Replay); }, 600));
         ASSERT_TRUE(hands::waitFor([&] { return hands::board() && hands::board() != b; }, 60) ||
-                    (hands::board() && !hands::board()->lost && !hands::board()->started));
+                    (hands::board() && !hands::board()->isLost() && !hands::board()->started));
         EXPECT_EQ(runningScreen(), mode.name);
         PianoBoard* fresh = hands::board();
         ASSERT_TRUE(fresh);
         EXPECT_FALSE(fresh->started);
-        EXPECT_FALSE(fresh->lost);
+        EXPECT_FALSE(fresh->isLost());
         EXPECT_EQ(hostCalls("showVideoAd"), 0);
     }
 }

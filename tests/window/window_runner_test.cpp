@@ -491,7 +491,7 @@ protected:
         clickNode(*hands::board()->start_label->getParent());
         step(40);
         ASSERT_TRUE(hands::board()->started);
-        ASSERT_FALSE(hands::board()->lost);
+        ASSERT_FALSE(hands::board()->isLost());
     }
 };
 
@@ -523,7 +523,7 @@ TEST_F(WindowPlayerTest, APausedGameWaitsUnderTheCardAndTheClickThatResumesReach
     clickNode(*white);
     EXPECT_FALSE(runner_->pauseShown());
     step(30);
-    EXPECT_FALSE(board->lost) << "the click only took the card away";
+    EXPECT_FALSE(board->isLost()) << "the click only took the card away";
     EXPECT_NE(tilePositions(), held) << "the board glides again";
     EXPECT_NE(pixelAt(static_cast<int>(panel.minX() + panel.size.width / 10),
                       outputH - static_cast<int>(panel.minY() + panel.size.height / 2)),
@@ -567,7 +567,7 @@ TEST_F(WindowPlayerTest, ColumnKeysPlayTheBoardAndWaitForAFingerToLift) {
 
     press(keys[next]);
     EXPECT_EQ(board->tapped_count, 2);
-    EXPECT_FALSE(board->lost);
+    EXPECT_FALSE(board->isLost());
 }
 
 TEST_F(WindowPlayerTest, EnterOnTheResultPopupIsItsReplayButton) {
@@ -576,7 +576,7 @@ TEST_F(WindowPlayerTest, EnterOnTheResultPopupIsItsReplayButton) {
     step(70);
     const SDL_Keycode keys[4] = {SDLK_1, SDLK_2, SDLK_3, SDLK_4};
     press(keys[(startColumn() + 2) % 4]);
-    ASSERT_TRUE(hands::board()->lost);
+    ASSERT_TRUE(hands::board()->isLost());
     for (int i = 0; i < 600 && !hands::find("replay_button"); ++i) step(1);
     ASSERT_TRUE(hands::find("replay_button"));
     step(70);  // the popup's buttons take touches once it has popped in
@@ -584,7 +584,7 @@ TEST_F(WindowPlayerTest, EnterOnTheResultPopupIsItsReplayButton) {
     step(2);
     ASSERT_EQ(screen(), "Piano_Classic");
     EXPECT_FALSE(hands::find("replay_button"));
-    EXPECT_FALSE(hands::board()->lost);
+    EXPECT_FALSE(hands::board()->isLost());
 }
 
 TEST_F(WindowPlayerTest, MFlipsTheSoundSwitchAsATapDoes) {
@@ -679,7 +679,7 @@ TEST_F(WindowManagerTest, F11AndAltEnterToggleFullScreenAndClicksStillLand) {
         step(70);
         clickNode(*hands::board()->start_label->getParent());
         EXPECT_TRUE(hands::board()->started);
-        EXPECT_FALSE(hands::board()->lost);
+        EXPECT_FALSE(hands::board()->isLost());
 
         send(SDL_KEYDOWN, t.key, t.mod);
         send(SDL_KEYUP, t.key, t.mod);
