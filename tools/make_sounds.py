@@ -91,8 +91,8 @@ class Renderer:
         return out
 
 
-# Every one-shot peaks at most here, so ten notes at once overload the mixer by a little
-# that its limiter can take, not by a lot.
+# Every one-shot peaks at most here, so notes played together seldom reach full scale and
+# the mixer's limiter has little to bend.
 PEAK_DB = -12.0
 # Where a sound is first heard, and how late after its file's start that may be once
 # decoded: the attack is at the first sample the mixer hands on.

@@ -5,6 +5,7 @@ import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { servedSite } from './lib/site.mjs';
 import { canvasBox, find, nodes, openPage, tapNode, tree, waitForScreen } from './lib/game.mjs';
+import { renderFastGame } from './lib/sound.mjs';
 
 const VIEWPORT = { width: 480, height: 800 };
 const site = servedSite();
@@ -127,40 +128,7 @@ describe('the page\'s sound', () => {
     const { context, page, problems } = await openGame();
     try {
       await decodedSounds(page);
-      const result = await page.evaluate(async () => {
-        const q = window.Module.quaverlySound;
-        const buffers = q.buffers();
-        const notes = [];
-        for (let n = 1; n <= 21; n++) notes.push(buffers[`/assets/note${n}.mp3`]);
-        const peakOf = (b) => b.getChannelData(0).reduce((m, v) => Math.max(m, Math.abs(v)), 0);
-        const loudest = notes.reduce((a, b) => (peakOf(b) > peakOf(a) ? b : a));
-        const rate = notes[0].sampleRate, seconds = 20;
-        const off = new OfflineAudioContext(2, rate * seconds, rate);
-        const out = q.makeOutput(off);
-        const strike = (buffer, at) => {
-          const s = off.createBufferSource();
-          s.buffer = buffer;
-          s.connect(out);
-          s.start(at);
-        };
-        // Ten notes at once, their peaks on top of each other, then ten taps a second.
-        for (let k = 0; k < 10; k++) strike(loudest, 0);
-        let seed = 7;
-        for (let t = 0.1; t < seconds - 1; t += 0.1) {
-          seed = (seed * 1103515245 + 12345) % 2147483648;
-          strike(notes[seed % 21], t);
-        }
-        const mix = await off.startRendering();
-        let clipped = 0, peak = 0;
-        for (let c = 0; c < mix.numberOfChannels; c++) {
-          for (const v of mix.getChannelData(c)) {
-            const a = Math.abs(v);
-            if (a >= 1) clipped++;
-            if (a > peak) peak = a;
-          }
-        }
-        return { clipped, peak };
-      });
+      const result = await page.evaluate(renderFastGame, { seconds: 20, tenAtOnce: true });
       assert.equal(result.clipped, 0, `peak ${result.peak}`);
       assert.ok(result.peak > 0.9, `the ten at once should reach the limiter (peak ${result.peak})`);
       assert.deepEqual(problems, []);
