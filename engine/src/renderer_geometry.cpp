@@ -18,6 +18,11 @@
 namespace eng::render {
 namespace {
 
+// A label's texture drawn smaller than it was made still reads well down to this share of
+// its size: a caption pulsing with its button (0.85 to 1) keeps the one texture, where
+// remaking it each frame (text layout, a new texture, its upload) costs more than the frame.
+constexpr float kTextKeepDown = 0.8f;
+
 class GeometryRenderer final : public Renderer {
 public:
     GeometryRenderer(SDL_Renderer* r, SDL_Window* window, bool owns, int w, int h)
@@ -148,7 +153,8 @@ private:
                 },
                 [](SDL_Texture* t) {
                     if (t) SDL_DestroyTexture(t);
-                });
+                },
+                kTextKeepDown);
             tex = entry.resource;
         } else {
             const Image* image = item.kind == DrawKind::Image ? imageFor(item) : nullptr;
