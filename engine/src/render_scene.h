@@ -172,13 +172,18 @@ public:
     };
 
     /// The entry for label at pixels; make(label, pixels) builds a resource when needed,
-    /// release(resource) frees a replaced one.
+    /// release(resource) frees a replaced one. With keepDown below 1 a resource made at a
+    /// larger size serves down to keepDown of it (a back-end that scales its textures as it
+    /// draws them need not remake a pulsing caption every frame).
     template <class Make, class Release>
-    Entry& get(const Label* label, int pixels, unsigned long long frame, Make make,
-               Release release) {
+    Entry& get(const Label* label, int pixels, unsigned long long frame, Make make, Release release,
+               float keepDown = 1.0f) {
         Entry& e = entries_[label];
+        const bool sizeServes = pixels == e.pixels ||
+                                (pixels < e.pixels && static_cast<float>(pixels) >=
+                                                          keepDown * static_cast<float>(e.pixels));
         // A new label may reuse a dead one's address, so the text is compared as well.
-        if (e.id == 0 || e.revision != label->revision() || e.pixels != pixels ||
+        if (e.id == 0 || e.revision != label->revision() || !sizeServes ||
             e.text != label->getString() || e.font != label->getFontFile() ||
             e.align != label->getHAlign() || e.edge != label->getEdge()) {
             if (e.id != 0) release(e.resource);

@@ -18,6 +18,11 @@
 namespace eng::render {
 namespace {
 
+// A label's texture drawn smaller than it was made still reads well down to this share of
+// its size: a caption pulsing with its button (0.85 to 1) keeps the one texture, where
+// remaking it each frame (text layout, a new texture, its upload) costs more than the frame.
+constexpr float kTextKeepDown = 0.8f;
+
 class GeometryRenderer final : public Renderer {
 public:
     GeometryRenderer(SDL_Renderer* r, SDL_Window* window, bool owns, int w, int h)
@@ -40,23 +45,15 @@ public:
         if (window_) SDL_GetRendererOutputSize(r_, &w_, &h_);
         const bool toTexture = !window_ && canTarget_ && ensureFrameTexture();
         if (toTexture) SDL_SetRenderTarget(r_, frame_);
-        // Black bars around the scene's rectangle, which shows the view's clear colour.
         const SDL_Rect sceneRect = sceneRectWithin(askedSceneRect_, w_, h_);
-        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-        SDL_RenderClear(r_);
-        const Color3B clear = clearColor();
-        SDL_SetRenderDrawColor(r_, clear.r, clear.g, clear.b, 255);
-        SDL_RenderFillRect(r_, &sceneRect);
         items_.clear();
         collectDrawItems(scene, sceneRect, items_);
         const size_t overlayFrom = items_.size();
         collectOverlayItems(overlay, w_, h_, items_);
-        // The scene's quads stop at its rectangle (a row entering at the top stays out of
-        // the bars); the overlay may use the whole output.
-        SDL_RenderSetClipRect(r_, &sceneRect);
-        for (size_t i = 0; i < items_.size(); ++i) {
-            if (i == overlayFrom) SDL_RenderSetClipRect(r_, nullptr);
-            drawItem(items_[i]);
+        if (kept_ && window_ && !toTexture) {
+            drawWhereChanged(sceneRect, overlayFrom);
+        } else {
+            paintRect(SDL_Rect{0, 0, w_, h_}, sceneRect, overlayFrom);
         }
         SDL_RenderSetClipRect(r_, nullptr);
         if (toTexture) SDL_SetRenderTarget(r_, nullptr);
@@ -99,7 +96,11 @@ public:
     int width() const override { return w_; }
     int height() const override { return h_; }
     void setSceneRect(int x, int y, int w, int h) override { askedSceneRect_ = {x, y, w, h}; }
-    void invalidate() override {}  // every frame is drawn whole
+    void invalidate() override { drawn_.forget(); }
+    void setOutputKept(bool kept) override {
+        kept_ = kept;
+        drawn_.forget();
+    }
 
 private:
     bool ensureFrameTexture() {
@@ -110,6 +111,41 @@ private:
         if (frame_) SDL_DestroyTexture(frame_);
         frame_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w_, h_);
         return frame_ != nullptr;
+    }
+
+    // Paints the part within area of the whole picture: black bars around the scene's
+    // rectangle, which shows the view's clear colour, and every item that reaches into
+    // area. The scene's quads stop at its rectangle (a row entering at the top stays out of
+    // the bars); the overlay, from item overlayFrom on, may use the whole output.
+    void paintRect(const SDL_Rect& area, const SDL_Rect& sceneRect, size_t overlayFrom) {
+        SDL_Rect inScene{0, 0, 0, 0};
+        const bool sceneShows = SDL_IntersectRect(&area, &sceneRect, &inScene) == SDL_TRUE;
+        SDL_RenderSetClipRect(r_, &area);
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+        SDL_RenderFillRect(r_, &area);
+        const Color3B clear = clearColor();
+        SDL_SetRenderDrawColor(r_, clear.r, clear.g, clear.b, 255);
+        if (sceneShows) SDL_RenderFillRect(r_, &inScene);
+        bool inOverlay = false;
+        if (sceneShows) SDL_RenderSetClipRect(r_, &inScene);
+        for (size_t i = 0; i < items_.size(); ++i) {
+            if (i == overlayFrom) {
+                SDL_RenderSetClipRect(r_, &area);
+                inOverlay = true;
+            }
+            if (!inOverlay && !sceneShows) continue;
+            const SDL_Rect bounds = itemBounds(items_[i]);
+            if (SDL_HasIntersection(&bounds, inOverlay ? &area : &inScene)) drawItem(items_[i]);
+        }
+    }
+
+    // On an output that keeps its pixels: paints only the rectangles where this frame's
+    // items differ from the last frame's.
+    void drawWhereChanged(const SDL_Rect& sceneRect, size_t overlayFrom) {
+        damage_.clear();
+        if (!drawn_.damage(items_, w_, h_, damage_)) return;
+        for (const SDL_Rect& area : damage_) paintRect(area, sceneRect, overlayFrom);
+        drawn_.remember(items_, w_, h_);
     }
 
     SDL_Texture* textureOf(const Image& image) {
@@ -148,7 +184,8 @@ private:
                 },
                 [](SDL_Texture* t) {
                     if (t) SDL_DestroyTexture(t);
-                });
+                },
+                kTextKeepDown);
             tex = entry.resource;
         } else {
             const Image* image = item.kind == DrawKind::Image ? imageFor(item) : nullptr;
@@ -198,6 +235,9 @@ private:
     LabelCache<SDL_Texture*> labels_;
     std::vector<DrawItem> items_;
     unsigned long long frameCount_ = 0;
+    bool kept_ = false;
+    DrawnFrame drawn_;
+    std::vector<SDL_Rect> damage_;
 };
 
 }  // namespace

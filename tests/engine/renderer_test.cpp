@@ -720,6 +720,40 @@ TEST_F(RendererTest, AFontNamedWithoutItsFolderIsTheFontsFoldersFile) {
     EXPECT_EQ(logs_[0], "TEXT: cannot open font 'other/Marker Felt.ttf', using fallback");
 }
 
+// A back-end that scales its label textures keeps one made larger, down to its share; any
+// other change of size, and every size for a back-end that asks for exact ones, remakes it.
+TEST_F(RendererTest, ALabelTextureServesSmallerSizesOnlyDownToItsShare) {
+    struct Step {
+        int pixels;
+        float keepDown;
+        bool remade;
+    };
+    const Step steps[] = {
+        {100, 0.8f, true},   // the first
+        {100, 0.8f, false},  // the same size
+        {85, 0.8f, false},   // a pulse's low point, drawn from the larger texture
+        {80, 0.8f, false},   // its share exactly
+        {79, 0.8f, true},    // below it
+        {90, 0.8f, true},    // larger than what it was remade at
+        {88, 1.0f, true},    // exact sizes
+        {88, 1.0f, false},
+    };
+    auto label = eng::Label::create("Video Ads", kFont, 40);
+    eng::render::LabelCache<int> cache;
+    int made = 0, raster = 0;
+    unsigned long long frame = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.pixels) + " at " + std::to_string(step.keepDown));
+        const int before = made;
+        auto& entry = cache.get(
+            label.get(), step.pixels, ++frame,
+            [&](const eng::Label*, int px) { return ++made, px; }, [](int) {}, step.keepDown);
+        EXPECT_EQ(made != before, step.remade);
+        if (step.remade) raster = step.pixels;
+        EXPECT_EQ(entry.resource, raster);  // the texture drawn is the one made at that size
+    }
+}
+
 TEST_F(RendererTest, LabelPictureFollowsItsText) {
     auto scene = whiteScene();
     auto* label = scene->addChild(eng::Label::create("i", kFont, 80));

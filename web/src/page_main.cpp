@@ -70,6 +70,14 @@ EM_JS(void, js_show_notice, (const char* text), {
     if (Module.quaverlyNotice) Module.quaverlyNotice(UTF8ToString(text));
 });
 
+// Whether the canvas's WebGL context keeps its pixels between frames (the page asks for it).
+EM_JS(int, js_canvas_keeps_pixels, (), {
+    var c = Module.canvas;
+    var gl = c && (c.getContext('webgl2') || c.getContext('webgl'));
+    var a = gl && gl.getContextAttributes();
+    return a && a.preserveDrawingBuffer ? 1 : 0;
+});
+
 EM_JS(void, js_ready, (), {
     if (Module.quaverlyReady) Module.quaverlyReady();
 });
@@ -112,6 +120,7 @@ void updateFrameSize() {
         view->setFrameSize(eng::Size(static_cast<float>(w), static_cast<float>(h)));
     // A resized canvas is cleared by the browser.
     page->watch.forget();
+    if (page->renderer) page->renderer->invalidate();
 }
 
 void drainSdlEvents() {
@@ -253,6 +262,9 @@ int main(int argc, char** argv) {
     page->session = std::make_unique<automation::Session>(*opts, AudioOutput::SoundCard);
     page->renderer = eng::Renderer::createForWindow(page->window);
     if (!page->renderer) eng::log("WEB: the canvas cannot be drawn on; the game runs unseen");
+    // A canvas that keeps its pixels is painted only where a frame differs from the last.
+    else if (js_canvas_keeps_pixels())
+        page->renderer->setOutputKept(true);
     setHostNoticeSink(showHostNotice);
     setHostExitDialogHandler(logExitRequest);
     updateFrameSize();

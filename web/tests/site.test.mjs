@@ -124,6 +124,66 @@ describe('the page draws', () => {
   });
 });
 
+describe('the page paints only what changed', () => {
+  // The canvas keeps its pixels and each frame paints only where it differs from the last;
+  // after the main screen's buttons have pulsed for a while, what the canvas shows is what the
+  // software renderer draws of the same frame (the automation's screenshot), and not the
+  // picture of some frames before.
+  test('and after many such frames the canvas is the whole frame', async (t) => {
+    const { context, page, problems } = await open('?clock=manual', { scale: 2 });
+    try {
+      assert.equal(await page.evaluate(() => document.getElementById('canvas').getContext('webgl2') === null
+        ? document.getElementById('canvas').getContext('webgl').getContextAttributes().preserveDrawingBuffer
+        : document.getElementById('canvas').getContext('webgl2').getContextAttributes().preserveDrawingBuffer), true);
+      const settle = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      // Share of pixels where the canvas and the software frame at path differ by more than
+      // 48 in some channel.
+      const differs = (path) => page.evaluate(async (path) => {
+        const canvas = document.getElementById('canvas');
+        const w = canvas.width, h = canvas.height;
+        const read = (img) => {
+          const c = document.createElement('canvas');
+          c.width = w;
+          c.height = h;
+          const g = c.getContext('2d');
+          g.drawImage(img, 0, 0, w, h);
+          return g.getImageData(0, 0, w, h).data;
+        };
+        const shot = new Image();
+        // The file's bytes as the page's file system holds them (its node; readFile here
+        // would go through the program's own open, which answers for the game alone).
+        const node = Module.FS.lookupPath(path).node;
+        const bytes = Uint8Array.from(node.contents.subarray(0, node.usedBytes));
+        shot.src = URL.createObjectURL(new Blob([bytes], { type: 'image/png' }));
+        await shot.decode();
+        const a = read(canvas), b = read(shot);
+        let n = 0;
+        for (let i = 0; i < a.length; i += 4) {
+          if (Math.max(Math.abs(a[i] - b[i]), Math.abs(a[i + 1] - b[i + 1]), Math.abs(a[i + 2] - b[i + 2])) > 48) n++;
+        }
+        return n / (w * h);
+      }, path);
+      await command(page, { cmd: 'frames', n: 10 });
+      await settle();
+      await command(page, { cmd: 'screenshot', path: '/tmp/before.png' });
+      for (let i = 0; i < 6; i++) {
+        await command(page, { cmd: 'frames', n: 5 });
+        await settle();
+      }
+      await command(page, { cmd: 'screenshot', path: '/tmp/now.png' });
+      const now = await differs('/tmp/now.png');
+      const stale = await differs('/tmp/before.png');
+      t.diagnostic(`pixels that differ: from this frame ${now}, from 30 frames before ${stale}`);
+      // Edges and scaled captions differ a little between the two back-ends.
+      assert.ok(now < 0.015, `${(100 * now).toFixed(2)} % of the canvas differs from its frame`);
+      assert.ok(stale > 4 * now + 0.001, `the buttons did not move: ${stale} against ${now}`);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
 describe('the console', () => {
   test('has the game\'s lines at info level and no warnings; the exit request only logs', async () => {
     const context = await site.browser.newContext({ viewport: PHONE });

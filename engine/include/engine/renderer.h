@@ -43,6 +43,10 @@ public:
     /// The next draw paints and shows the whole output, not only where it differs from the
     /// last frame (the window lost its picture).
     virtual void invalidate() = 0;
+    /// The output keeps its pixels from one frame to the next (a page's canvas made to
+    /// preserve its drawing buffer): a draw then paints only where the frame differs. Off
+    /// by default: most windows' buffers hold nothing dependable after they are shown.
+    virtual void setOutputKept(bool) {}
     /// Writes the last drawn frame as a PNG. Returns false (and logs) when it cannot; the
     /// accelerated renderer draws straight onto its window and keeps no frame, so it never
     /// can (the software one on a window's surface can).
