@@ -668,7 +668,7 @@ TEST(HostileFiles, AnImageWhoseDataInflatesPastItsSizeShowsThePlaceholder) {
     Game::Config config;
     config.storePath = dir.file("settings.json");
     config.assetsDir = copyAssets(dir);
-    writeFile(config.assetsDir + "/Main_screen_play.png", inflatingPng(256));
+    writeFile(config.assetsDir + "/Main_screen_play.png", inflatingPng(64));
     Game game(config);
     game.frames(2);
     expectPlaceholder(dir, game, "play_button");
