@@ -48,6 +48,11 @@ void removeCorruptCopies() {
     }
 }
 
+std::string& lastLog() {
+    static std::string line;
+    return line;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -61,7 +66,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         for (const char* suffix : {"", ".lock"}) std::remove((storePath() + suffix).c_str());
         rmdir(dir.c_str());
     });
-    eng::setLogSink([](const std::string&) {});
+    eng::setLogSink([](const std::string& line) { lastLog() = line; });
     return 0;
 }
 
@@ -85,7 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (!sameValues(*first, store.values())) __builtin_trap();
-    if (!store.flush()) std::abort();  // our own folder: a failure here is the machine's
+    // Our own folder: a failure here is the machine's, or a file of entries carried as they
+    // were that would grow past what a store may hold once laid out (refused, and said so).
+    if (!store.flush()) {
+        if (lastLog().find("more than a store may hold") != std::string::npos) return 0;
+        std::abort();
+    }
     const auto again = eng::SettingsStore::readFile(path);
     if (!again || !sameValues(*first, *again)) __builtin_trap();
     return 0;

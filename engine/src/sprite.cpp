@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "engine/files.h"
 #include "engine/log.h"
@@ -107,6 +108,23 @@ uint64_t inflatedLimit(uint32_t w, uint32_t h, unsigned bitDepth, unsigned colou
     return uint64_t(h) * (rowBytes + 1) + 7 * 2 * (uint64_t(h) + 8) + 4096;
 }
 
+// Files whose data was found to inflate within their size, as they were then: the size
+// query and the decoder open the same file, and it need not be inflated twice to be sure.
+using FileVersion = std::tuple<dev_t, ino_t, off_t, time_t, long>;
+
+std::set<FileVersion>& checkedFiles() {
+    static std::set<FileVersion> s;
+    return s;
+}
+
+FileVersion versionOf(const struct stat& st) {
+    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+bool inflationChecked(const struct stat& st) { return checkedFiles().count(versionOf(st)) != 0; }
+
+void noteInflationChecked(const struct stat& st) { checkedFiles().insert(versionOf(st)); }
+
 }  // namespace
 
 namespace image {
@@ -141,11 +159,12 @@ std::FILE* openPng(const std::string& path, Size& size, std::string& why) {
     } else if (static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
         why = std::to_string(st.st_size) + " bytes, more than the " +
               std::to_string(kMaxFileBytes) + " a PNG file may have";
-    } else if (std::fseek(f, 33, SEEK_SET) != 0 ||
-               !inflatesWithin(f, inflatedLimit(w, ht, h[24], h[25]))) {
+    } else if (!inflationChecked(st) && (std::fseek(f, 33, SEEK_SET) != 0 ||
+                                         !inflatesWithin(f, inflatedLimit(w, ht, h[24], h[25])))) {
         why = std::to_string(w) + "x" + std::to_string(ht) +
               " pixels whose data inflates to more than such a picture holds";
     } else {
+        noteInflationChecked(st);
         size = {static_cast<float>(w), static_cast<float>(ht)};
         std::rewind(f);
         return f;

@@ -4,7 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
+#include "engine/file_io.h"
 #include "engine/menu.h"
 #include "engine/sprite.h"
 #include "engine_test_util.h"
@@ -144,6 +147,53 @@ TEST_F(FilesTest, ExecutableDirIsThisTestsFolder) {
     ASSERT_FALSE(dir.empty());
     EXPECT_TRUE(std::filesystem::is_directory(dir));
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir) / "engine_tests"));
+}
+
+// The lock every file the game keeps for the player is written under.
+TEST(FileLockTest, OneHolderAtATimeAndOnlyWhileItIsTheFileAtItsName) {
+    using Result = eng::io::FileLock::Result;
+    TempDir dir;
+    std::string why;
+    eng::io::FileLock first, second;
+    EXPECT_EQ(first.take(dir.file("later/board.json.lock"), why), Result::NoFolder);
+    const std::string lock = dir.file("board.json.lock");
+    ASSERT_EQ(first.take(lock, why), Result::Held) << why;
+    EXPECT_TRUE(first.stillHeld());
+    EXPECT_EQ(second.take(lock, why), Result::InUse);
+    // Its file gone: it keeps nobody out any more, and another may take the new one.
+    std::filesystem::remove(lock);
+    EXPECT_FALSE(first.stillHeld());
+    EXPECT_EQ(second.take(lock, why), Result::Held) << why;
+    first.release();
+    std::filesystem::remove(lock);
+    std::filesystem::create_directory(lock);
+    EXPECT_EQ(first.take(lock, why), Result::Refused);
+    EXPECT_NE(why, "");
+}
+
+// A damaged file set aside: the copy holds what the file held, and only the newest copies
+// of the file's own pattern are kept.
+TEST(FileLockTest, SetAsideKeepsTheNewestCopiesOfItsOwnPattern) {
+    TempDir dir;
+    const std::string path = dir.file("board.json");
+    std::vector<std::string> made;
+    for (int i = 0; i < 4; ++i) {
+        std::ofstream(path) << "damaged " << i;
+        std::string aside, why;
+        ASSERT_TRUE(eng::io::setAside(path, 2, aside, why)) << why;
+        EXPECT_FALSE(std::filesystem::exists(path));
+        made.push_back(aside);
+    }
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(made[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(std::filesystem::exists(made[static_cast<std::size_t>(i)]), i >= 2);
+    }
+    std::ifstream newest(made.back());
+    std::string text((std::istreambuf_iterator<char>(newest)), {});
+    EXPECT_EQ(text, "damaged 3");
+    std::string aside, why;
+    EXPECT_FALSE(eng::io::setAside(dir.file("missing.json"), 2, aside, why));
+    EXPECT_NE(why, "");
 }
 
 }  // namespace

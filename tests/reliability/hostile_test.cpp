@@ -510,6 +510,36 @@ Answer ask(automation::Session& session, const std::string& line) {
     return {text.rfind("{\"ok\":true", 0) == 0, text};
 }
 
+// A lock file the player cannot open (left by a run as root) holds the store back: the
+// game reads the player's bests and writes nothing without the lock.
+TEST(HostileFiles, ALockFileThePlayerCannotOpenHoldsTheStoreBack) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+    ScratchDir dir("rootlock");
+    ::chmod(dir.path().c_str(), 0777);
+    const std::string path = dir.file("settings.json");
+    writeFile(path, kGoodStore);
+    ::chmod(path.c_str(), 0666);
+    writeFile(path + ".lock", "");
+    ::chmod((path + ".lock").c_str(), 0600);  // root's
+    EXPECT_EQ(inChild(
+                  [&] {
+                      const passwd* nobody = ::getpwnam("nobody");
+                      if (!nobody || ::setgroups(0, nullptr) != 0 ||
+                          ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+                          return std::string("cannot become nobody");
+                      Game::Config config;
+                      config.storePath = path;
+                      Game game(config);
+                      if (!game.logContains("cannot lock")) return "no line said so" + dump(game);
+                      if (eng::SettingsStore::instance().getInteger(keys::kArcadeBest) != 321)
+                          return std::string("the player's bests were not read");
+                      return playWithoutWriting(game);
+                  },
+                  60),
+              "");
+    EXPECT_EQ(slurp(path), kGoodStore);
+}
+
 TEST(HostileFiles, AFullDiskFailsTheScreenshotAndTheFlushAndLeavesTheOldFiles) {
     struct Case {
         const char* name;
@@ -638,7 +668,7 @@ TEST(HostileFiles, AnImageWhoseDataInflatesPastItsSizeShowsThePlaceholder) {
     Game::Config config;
     config.storePath = dir.file("settings.json");
     config.assetsDir = copyAssets(dir);
-    writeFile(config.assetsDir + "/Main_screen_play.png", inflatingPng(256));
+    writeFile(config.assetsDir + "/Main_screen_play.png", inflatingPng(64));
     Game game(config);
     game.frames(2);
     expectPlaceholder(dir, game, "play_button");

@@ -1,6 +1,7 @@
 // The settings store under a process that dies at any moment, and the privacy of its file.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "app/shared_state.h"
+#include "engine/file_io.h"
 #include "engine/log.h"
 #include "engine/settings.h"
 #include "engine/trace.h"
@@ -31,7 +33,17 @@ constexpr int kFloatKeys = 400;
 
 float expectedValue(int gen, int i) { return static_cast<float>(gen % 100000) + i * 0.25f; }
 
+// Shared with the writers: set from a flush's first write until the flush returns, so a
+// kill that lands mid-flush is seen as one (the file being written has no name to see).
+volatile int* gMidFlush = nullptr;
+
+ssize_t markedWrite(int fd, const void* data, size_t size) {
+    *gMidFlush = 1;
+    return ::write(fd, data, size);
+}
+
 [[noreturn]] void writeGenerationsForever(const std::string& path, int readyFd) {
+    eng::io::setWriteForTests(markedWrite);
     eng::setTraceSink(nullptr);
     eng::setLogSink([](const std::string&) {});
     eng::SettingsStore& store = eng::SettingsStore::instance();
@@ -45,6 +57,7 @@ float expectedValue(int gen, int i) { return static_cast<float>(gen % 100000) + 
         for (int i = 0; i < kFloatKeys; ++i)
             store.setFloat("k" + std::to_string(i), expectedValue(gen, i));
         store.flush();
+        *gMidFlush = 0;
     }
 }
 
@@ -96,6 +109,10 @@ TEST(StoreCrashSafety, KilledWhileWritingItAlwaysLoadsTheOldValuesOrTheNew) {
     // The writers below are other processes: this one lets go of the store (and its lock).
     eng::SettingsStore::instance().close();
 
+    void* shared =
+        ::mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    gMidFlush = static_cast<volatile int*>(shared);
     const int kills = envInt("QUAVERLY_KILLS", 200);
     std::mt19937 rng(static_cast<unsigned>(envInt("QUAVERLY_KILL_SEED", 7)));
     // Up to a few flushes long, so the kill lands anywhere in a write, a sync or a rename.
@@ -113,6 +130,7 @@ TEST(StoreCrashSafety, KilledWhileWritingItAlwaysLoadsTheOldValuesOrTheNew) {
         }
         ::close(ready[1]);
         char byte = 0;
+        *gMidFlush = 0;
         ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the writer did not start";
         ::close(ready[0]);
         ::usleep(static_cast<useconds_t>(delayUs(rng)));
@@ -123,7 +141,7 @@ TEST(StoreCrashSafety, KilledWhileWritingItAlwaysLoadsTheOldValuesOrTheNew) {
             << "the writer ended by itself, status " << status;
         const auto left = filesBeside(path);
         ASSERT_LE(left.temporaries, 1) << "temporary files of dead writers pile up";
-        midWrite += left.temporaries;
+        midWrite += *gMidFlush;
 
         const auto values = eng::SettingsStore::readFile(path);
         ASSERT_TRUE(values.has_value()) << "the store file no longer parses";
@@ -141,12 +159,13 @@ TEST(StoreCrashSafety, KilledWhileWritingItAlwaysLoadsTheOldValuesOrTheNew) {
         lastGen = gen;
     }
     std::printf(
-        "store crash safety: %d kills survived, %d after new flushes, %d with a "
-        "temporary file left mid-write, last flush %d, one flush %ld us\n",
+        "store crash safety: %d kills survived, %d after new flushes, %d in the middle of a "
+        "flush, last flush %d, one flush %ld us\n",
         kills, advanced, midWrite, lastGen, flushUs);
     // Kills that all fell between writes would prove nothing.
     EXPECT_GT(midWrite, 0);
     EXPECT_GT(advanced, 0);
+    ::munmap(shared, sizeof(int));
 }
 
 // The game itself killed while its first launch writes the defaults, one flush per key:

@@ -88,8 +88,10 @@ public:
 private:
     std::string path_;
     int fd_ = -1;
+#ifndef __EMSCRIPTEN__  // a page's lock is the browser's: nothing to compare
     dev_t dev_ = 0;
     ino_t ino_ = 0;
+#endif
 };
 
 /// Moves a damaged file out of the way, never over anything: "<path>.corrupt-<UTC time>"
