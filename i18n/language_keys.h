@@ -41,6 +41,9 @@ inline constexpr const char* kQuit = "Quit";
 inline constexpr const char* kStay = "Stay";
 // The card over a game that was left and came back.
 inline constexpr const char* kPaused = "Paused";
+// Where a share went: the clipboard, or the page's share sheet.
+inline constexpr const char* kCopied = "Copied to the clipboard";
+inline constexpr const char* kShared = "Shared";
 }  // namespace textkey
 
 /// All of the keys, for the checks that visit every one (the language-file test, the fuzzer).
@@ -77,4 +80,6 @@ inline constexpr const char* kLanguageKeys[] = {
     textkey::kQuit,
     textkey::kStay,
     textkey::kPaused,
+    textkey::kCopied,
+    textkey::kShared,
 };
