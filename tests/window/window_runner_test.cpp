@@ -716,4 +716,19 @@ TEST_F(WindowManagerTest, F11AndAltEnterToggleFullScreenAndClicksStillLand) {
     }
 }
 
+// A player dragging the window's corner goes through the window manager, which holds the
+// window's smallest size.
+TEST_F(WindowManagerTest, TheWindowManagerHoldsTheSmallestSize) {
+    open();
+    SDL_ShowWindow(window_);
+    activate(window_);
+    const std::pair<int, int> before = outputSize();
+    ASSERT_EQ(std::system("xdotool search --sync --name '^Quaverly$' windowsize --sync 120 120"),
+              0);
+    waitUntil([&] { return outputSize() != before; });
+    EXPECT_GE(outputSize().first, WindowRunner::kMinimumWidth);
+    EXPECT_GE(outputSize().second, WindowRunner::kMinimumHeight);
+    EXPECT_EQ(runner_->layout().game.w + 2 * runner_->layout().game.x, outputSize().first);
+}
+
 }  // namespace
