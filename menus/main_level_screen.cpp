@@ -54,11 +54,11 @@ constexpr float kRightCaptionX = 582.67328f;
 
 // A button is two tiles side by side, and the seam between them (their rims and the gap)
 // would run through the caption ("Al|ert"): a narrow strip of the tiles' own colour lies
-// over the seam, under the caption. Shrunk that far the strip's own rim is under a pixel.
+// over the seam, under the caption.
 void coverSeam(eng::Layer& layer, const eng::Sprite* left, const eng::Sprite* right,
                const eng::Rect& caption) {
     constexpr float kStripWidth = 48;
-    auto strip = eng::Sprite::create("White_Piano_tile.png");
+    auto strip = eng::Sprite::create("Plain.png");
     const eng::Size image = strip->getContentSize();
     if (image.width <= 0 || image.height <= 0) return;
     strip->setName("seam_cover");

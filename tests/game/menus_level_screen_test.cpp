@@ -270,7 +270,7 @@ namespace {
 // A button is two tiles, and the seam between them used to run through its caption
 // ("Al|ert"): no pixel of the seam's colour shows inside a caption's box.
 TEST_F(LevelScreenTest, NoSeamBetweenAButtonsTwoTilesRunsThroughItsCaption) {
-    for (const auto& [w, h] : {std::pair{768, 1024}, std::pair{360, 640}}) {
+    for (const auto& [w, h] : {std::pair{768, 1024}, std::pair{360, 640}, std::pair{1080, 2340}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         SetUp();
         Main_LevelScreen* level = start<Main_LevelScreen>();
@@ -298,6 +298,17 @@ TEST_F(LevelScreenTest, NoSeamBetweenAButtonsTwoTilesRunsThroughItsCaption) {
                         30;
                 }
             EXPECT_EQ(seen, 0) << "seam colour " << seam.r << "," << seam.g << "," << seam.b;
+            // Just above the letters, across the covered seam, the button is one flat colour:
+            // what covers the seam leaves no frame of its own.
+            const int y = box.top - 2;
+            const Rgb own = shot.at((tile.left + tile.right) / 4 + tile.left / 2, y);
+            int framed = 0;
+            for (int x = seamX - 12; x <= seamX + 12; ++x) {
+                const Rgb p = shot.at(x, y);
+                framed +=
+                    std::abs(p.r - own.r) + std::abs(p.g - own.g) + std::abs(p.b - own.b) > 24;
+            }
+            EXPECT_EQ(framed, 0) << "at row " << y;
         }
     }
 }
