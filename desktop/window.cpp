@@ -92,6 +92,7 @@ WindowRunner::WindowRunner(SDL_Window* window, eng::Application* app, const Opti
     if (!opts.quietHost)
         setHostNoticeSink([this](const std::string& text) { notices_.add(text, clock_()); });
     setHostExitDialogHandler([this] { dialog_.open(); });
+    setHostShareHandler([this](const std::string& text) { shareToClipboard(text); });
     applyMinimumSize();
     relayout();
     frames_.restart(clock_());
@@ -100,6 +101,7 @@ WindowRunner::WindowRunner(SDL_Window* window, eng::Application* app, const Opti
 WindowRunner::~WindowRunner() {
     setHostNoticeSink(nullptr);
     setHostExitDialogHandler(nullptr);
+    setHostShareHandler(nullptr);
 }
 
 void WindowRunner::useGpuIfThere(const std::string& gl) {

@@ -63,6 +63,7 @@ public:
     /// The pause card covers a game the window came back to, until the player's next press.
     bool pauseShown() const { return pause_.isShown(); }
     const PauseCard& pauseCard() const { return pause_; }
+    const NoticeBoard& notices() const { return notices_; }
     bool inFullScreen() const;
 
     /// The smallest window the game can be played in.
@@ -86,6 +87,7 @@ private:
     bool holdUnderCard();
     bool pauseTakes(const SDL_Event& e);
     void resumeFromCard();
+    void shareToClipboard(const std::string& text);
     eng::Vec2 outputPoint(float windowX, float windowY) const;
     eng::Vec2 dialogPoint(eng::Vec2 out) const;
 

@@ -8,6 +8,8 @@
 #include "desktop/window.h"
 #include "engine/director.h"
 #include "engine/log.h"
+#include "i18n/language_keys.h"
+#include "i18n/language_manager.h"
 #include "runner/hands.h"
 #include "runner/play_keys.h"
 
@@ -134,4 +136,14 @@ void WindowRunner::resumeFromCard() {
     // Time under the card is not played back.
     frames_.restart(clock_());
     if (app_) app_->onForeground();
+}
+
+// A computer shares through its clipboard: the text goes there, and the band says so.
+void WindowRunner::shareToClipboard(const std::string& text) {
+    if (SDL_SetClipboardText(text.c_str()) != 0) {
+        eng::log("WINDOW: the clipboard cannot take the share (%s)", SDL_GetError());
+        return;
+    }
+    eng::log("WINDOW: \"%s\" is on the clipboard", text.c_str());
+    if (withBand_) notices_.add(LanguageManager::getString(textkey::kCopied), clock_());
 }

@@ -35,6 +35,21 @@ float storedTime(const eng::SettingsStore& store, const char* key) {
     return v.type == eng::StoredValue::Type::Float ? v.f : static_cast<float>(v.i);
 }
 
+// A soft dark panel under a text that lies over white tiles, so that its letters read at any
+// window size and in every script (at a phone's 360 points wide they are about 11 pixels
+// high, and a thin rim alone clogs CJK strokes and runs the two lines together).
+void addShade(eng::Label* label) {
+    auto shade = eng::Sprite::create("black_bg.png");
+    shade->setName(label->getName() + "_shade");
+    const eng::Size text = label->getContentSize();
+    const eng::Size image = shade->getContentSize();
+    const float pad = label->getFontSize() * 0.35f;
+    if (image.width > 0 && image.height > 0)
+        shade->setScale((text.width + 2 * pad) / image.width, (text.height + pad) / image.height);
+    shade->setPosition(text.width / 2, text.height / 2);
+    label->addChild(std::move(shade), -1);  // under its own text
+}
+
 }  // namespace
 
 PianoBoard::PianoBoard(ModeId mode) : rules_(&modeRules(mode)) {}
@@ -133,6 +148,7 @@ void PianoBoard::buildLabels() {
     intro->setEdge(board::kTextEdge);
     intro_label = addChild(std::move(intro), 0);
     intro_label->setColor(eng::colors::kWhite);
+    addShade(intro_label);
 
     auto status = eng::Label::create("", board::kFont, 40);
     status->setName("status_label");

@@ -70,7 +70,12 @@ struct HostState {
     std::vector<HostCall> calls;
     std::function<void(const std::string&)> noticeSink;
     std::function<void()> exitDialog;
+    std::function<void(const std::string&)> share;
     bool exceptionPending = false;
+    long long mode = 0;       // as the last "getClassName" gave it
+    long long scoreMode = 0;  // the mode of the last score submitted
+    long long score = 0;
+    bool scored = false;
 };
 
 HostState& state() {
@@ -123,6 +128,26 @@ jmethodID JNICALL getStaticMethodID(JNIEnv*, jclass cls, const char* name, const
 
 constexpr std::size_t kKeptCalls = 1000;
 
+bool isShare(const BuiltinMethod& m) {
+    return std::strcmp(m.name, "shareApp") == 0 || std::strcmp(m.name, "shareFb") == 0 ||
+           std::strcmp(m.name, "shareTwitter") == 0;
+}
+
+// Keeps the mode and the last score for a share's text; a share that the program can make
+// for real goes to its handler, which gives its own notice. True when the call is answered.
+bool followScore(const BuiltinMethod& m, long long value) {
+    HostState& s = state();
+    if (std::strcmp(m.name, "getClassName") == 0) s.mode = value;
+    if (std::strcmp(m.name, "submitScore") == 0 || std::strcmp(m.name, "Submit_Score") == 0) {
+        s.score = value;
+        s.scoreMode = s.mode;
+        s.scored = true;
+    }
+    if (!isShare(m) || !s.share) return false;
+    s.share(hostShareText());
+    return true;
+}
+
 void invoke(jmethodID id, long long value) {
     HostState& s = state();
     const BuiltinMethod* m = methodFromId(id);
@@ -133,6 +158,7 @@ void invoke(jmethodID id, long long value) {
     if (s.calls.size() >= 2 * kKeptCalls)
         s.calls.erase(s.calls.begin(), s.calls.end() - kKeptCalls);
     s.calls.push_back(std::move(call));
+    if (followScore(*m, value)) return;
     if (m->notice && s.noticeSink) s.noticeSink(noticeFor(*m, value));
     if (!m->notice && s.exitDialog && std::strcmp(m->name, "extiDialog") == 0) s.exitDialog();
     if (s.throwing.count(m->name)) s.exceptionPending = true;
@@ -233,6 +259,8 @@ void installBuiltinHost(const std::vector<std::string>& lacks) {
     s.throwing.clear();
     s.lacking.clear();
     s.exceptionPending = false;
+    s.mode = s.scoreMode = s.score = 0;
+    s.scored = false;
     s.classPath = AppActivityClassName ? AppActivityClassName : "";
     for (const std::string& name : lacks) {
         if (isHostMethod(name))
@@ -254,6 +282,21 @@ void setHostNoticeSink(std::function<void(const std::string&)> sink) {
 }
 
 void setHostExitDialogHandler(std::function<void()> open) { state().exitDialog = std::move(open); }
+
+void setHostShareHandler(std::function<void(const std::string& text)> share) {
+    state().share = std::move(share);
+}
+
+std::string hostShareText() {
+    // By the number "getClassName" gives: 1 Classic, 2 Arcade, 3 Time, 4 Alert, 5 the picture.
+    static const char* const kModeNames[] = {"",     "Classic", "Arcade",
+                                             "Time", "Alert",   "Classic picture"};
+    const HostState& s = state();
+    if (!s.scored) return "Quaverly";
+    const bool named = s.scoreMode >= 1 && s.scoreMode <= 5;
+    return std::to_string(s.score) + " in Quaverly" +
+           (named ? std::string(" ") + kModeNames[s.scoreMode] : std::string());
+}
 
 const std::vector<HostCall>& builtinHostCalls() { return state().calls; }
 

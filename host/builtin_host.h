@@ -40,6 +40,15 @@ void setHostNoticeSink(std::function<void(const std::string&)> sink);
 /// nullptr (the default): the request is only recorded, as on a page that has no way out.
 void setHostExitDialogHandler(std::function<void()> open);
 
+/// What answers the share buttons ("shareApp", "shareFb", "shareTwitter") where the program
+/// can share for real: it gets a short text with the last score ("57 in Quaverly Arcade", or
+/// "Quaverly" before any score) and gives its own notice of where the text went. nullptr
+/// (the default): the share is only announced, as a phone's share sheet would be.
+void setHostShareHandler(std::function<void(const std::string& text)> share);
+
+/// The text a share sends now (see setHostShareHandler).
+std::string hostShareText();
+
 /// Calls received since installBuiltinHost or the last clear, oldest first; past 2000 calls
 /// the oldest are dropped down to the newest 1000.
 const std::vector<HostCall>& builtinHostCalls();

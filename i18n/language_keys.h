@@ -48,7 +48,10 @@
     /* The page's word on the saved scores. */                                                 \
     X(kScoresNotRead, "Saved scores could not be read: nothing is saved this visit")           \
     X(kScoresNotKept, "This browser keeps no scores: nothing is saved this visit")             \
-    X(kScoresNotSaved, "Scores could not be saved: trying again")
+    X(kScoresNotSaved, "Scores could not be saved: trying again")                              \
+    /* Where a share went: the clipboard, or the page's share sheet. */                        \
+    X(kCopied, "Copied to the clipboard")                                                      \
+    X(kShared, "Shared")
 
 namespace textkey {
 #define QUAVERLY_TEXT_KEY_CONSTANT(name, key) inline constexpr const char* name = key;

@@ -52,6 +52,24 @@ const float kRowY[3] = {856, 524, 191};
 constexpr float kLeftCaptionX = 186.32426f;
 constexpr float kRightCaptionX = 582.67328f;
 
+// A button is two tiles side by side, and the seam between them (their rims and the gap)
+// would run through the caption ("Al|ert"): a narrow strip of the tiles' own colour lies
+// over the seam, under the caption.
+void coverSeam(eng::Layer& layer, const eng::Sprite* left, const eng::Sprite* right,
+               const eng::Rect& caption) {
+    constexpr float kStripWidth = 48;
+    auto strip = eng::Sprite::create("Plain.png");
+    const eng::Size image = strip->getContentSize();
+    if (image.width <= 0 || image.height <= 0) return;
+    strip->setName("seam_cover");
+    // A little taller than the caption's box, so the seam stops clear of its letters.
+    strip->setScale(kStripWidth / image.width, (caption.size.height + 16) / image.height);
+    strip->setPosition((left->getPositionX() + right->getPositionX()) / 2,
+                       caption.minY() + caption.size.height / 2);
+    strip->setColor(left->getColor());
+    layer.addChild(std::move(strip), 99);
+}
+
 bool isAlertUnlocked() {
     return eng::SettingsStore::instance().getInteger(keys::kAlertUnlock) == keys::kAlertUnlocked;
 }
@@ -98,6 +116,8 @@ bool Main_LevelScreen::init() {
         label->setPosition(b % 2 == 0 ? kLeftCaptionX : kRightCaptionX, kRowY[b / 2]);
         label->setColor(def.captionColor);
         this->*def.caption = addChild(std::move(label), 100);
+        coverSeam(*this, deco_tile[2 * b + 1], deco_tile[2 * b + 2],
+                  (this->*def.caption)->getBoundingBox());
     }
 
     auto back = eng::Sprite::create("COMPLETE_SCREEN_menu.png");

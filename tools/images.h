@@ -38,6 +38,7 @@ void drawFacebook(Canvas&, const Fonts&);
 void drawTwitter(Canvas&, const Fonts&);
 
 void drawWhiteTile(Canvas&, const Fonts&);
+void drawPlain(Canvas&, const Fonts&);
 void drawBlackLine(Canvas&, const Fonts&);
 void drawShade(Canvas&, const Fonts&);
 void drawRatePanel(Canvas&, const Fonts&);

@@ -19,6 +19,7 @@ const std::vector<ImageRecipe>& allImages() {
         {"White_tile.png", 192, 330, drawWhiteTile},
         {"White_Piano_tile.png", 192, 331, drawWhiteTile},
         {"Black_line.png", 4, 1400, drawBlackLine},
+        {"Plain.png", 8, 8, drawPlain},
         {"Main_screen_play.png", 200, 200, drawPlay},
         {"Main_screen_share.png", 120, 120, drawShare},
         {"Main_screen_more.png", 132, 132, drawMore},

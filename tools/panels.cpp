@@ -34,6 +34,11 @@ void drawWhiteTile(Canvas& c, const Fonts&) {
               rgb(255, 255, 255));
 }
 
+// Plain white to the edges, no rim: tinted and stretched, any flat patch of colour.
+void drawPlain(Canvas& c, const Fonts&) {
+    c.setRect(0, 0, c.width(), c.height(), rgb(255, 255, 255));
+}
+
 // A dark groove down the middle of the slate between two columns, broken where the board
 // writes its score and its instruction (board y 890 to 1010 of the line's -100 to 1300), so
 // no line runs through a number.

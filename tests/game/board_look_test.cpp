@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "game/piano_alert.h"
 #include "game/piano_arcade.h"
@@ -106,6 +107,40 @@ TEST_F(BoardLookTest, NoColumnLineRunsThroughTheScoreOrTheInstruction) {
         }
     }
     SDL_FreeSurface(line);
+}
+
+// At a phone's 360x640 the instruction's letters are about 11 pixels high over white tiles:
+// a rim alone clogs CJK strokes and runs the lines together. Most of the text's box must be
+// dark under its white letters, in every script.
+TEST_F(BoardLookTest, TheInstructionReadsOverWhiteTilesAtAPhonesSizeInEveryScript) {
+    const Rgb white{255, 255, 255};
+    for (const char* language : {"en", "ko", "ja", "ru", "ar", "hi", "zh"}) {
+        for (const auto& board : kBoards) {
+            SCOPED_TRACE(std::string(language) + " " + board.name);
+            SetUp();
+            eng::Device::setLanguageOverride(language);
+            PianoBoard* b = start(board.factory);
+            ASSERT_NE(b, nullptr);
+            const Picture shot = Picture::ofRunningScene(360, 640);
+            ASSERT_TRUE(shot.valid());
+            const PixelBox box = shot.boxOf(b->intro_label);
+            std::vector<double> light;
+            int letters = 0;
+            for (int y = box.top; y < box.bottom; ++y) {
+                for (int x = box.left; x < box.right; ++x) {
+                    const Rgb p = shot.at(x, y);
+                    light.push_back(p.luminance());
+                    letters += contrast(p, white) < 1.2;
+                }
+            }
+            ASSERT_FALSE(light.empty());
+            std::nth_element(light.begin(), light.begin() + light.size() / 2, light.end());
+            const double median = light[light.size() / 2];
+            EXPECT_GE((1.0 + 0.05) / (median + 0.05), 3.0)
+                << "the ground under the letters is too light (median luminance " << median << ")";
+            EXPECT_GT(letters, static_cast<int>(light.size() / 20)) << "no white letters drawn";
+        }
+    }
 }
 
 TEST_F(BoardLookTest, BoardPicturesHaveCopiesSharpEnoughForTheTallestWindows) {

@@ -1,6 +1,8 @@
 // The mode selection screen and its rate prompt, driven as a player: the six buttons, the
 // Alert lock and how the prompt lifts it, and what the prompt keeps from the screen beneath.
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "menus/main_level_screen.h"
@@ -8,6 +10,7 @@
 #include "menus/piano_bg_level_screen.h"
 #include "menus/rate_us_popup_screen.h"
 #include "tests/game/menus_fixture.h"
+#include "tests/game/screen_pixels.h"
 
 namespace {
 
@@ -266,6 +269,56 @@ TEST_F(LevelScreenTest, BackKeyWithAPromptBuildsOneMainScreen) {
         for (const MenusEvent& e : eventsOf("music")) pauses += e.text("op") == "pause";
         EXPECT_EQ(pauses, 1);
         for (const std::string& line : logs) EXPECT_EQ(line.find("NAVIGATION"), std::string::npos);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A button is two tiles, and the seam between them used to run through its caption
+// ("Al|ert"): no pixel of the seam's colour shows inside a caption's box.
+TEST_F(LevelScreenTest, NoSeamBetweenAButtonsTwoTilesRunsThroughItsCaption) {
+    for (const auto& [w, h] : {std::pair{768, 1024}, std::pair{360, 640}, std::pair{1080, 2340}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        SetUp();
+        Main_LevelScreen* level = start<Main_LevelScreen>();
+        ASSERT_NE(level, nullptr);
+        const Picture shot = Picture::ofRunningScene(w, h);
+        ASSERT_TRUE(shot.valid());
+        const eng::Label* captions[] = {level->classic_caption,     level->arcade_caption,
+                                        level->time_caption,        level->alert_caption,
+                                        level->classic_pic_caption, level->time_pic_caption};
+        for (int b = 0; b < 6; ++b) {
+            SCOPED_TRACE(captions[b]->getName());
+            const PixelBox box = shot.boxOf(captions[b]);
+            const PixelBox tile = shot.boxOf(level->deco_tile[2 * b + 1]);
+            // The seam is the screen's ground showing between the tiles, as under the rows.
+            const int seamX = tile.right;
+            const Rgb seam = shot.at(shot.width() / 2, shot.height() - 2);
+            int seen = 0;
+            for (int y = box.top; y < box.bottom; ++y)
+                for (int x = std::max(box.left, seamX - 6); x <= std::min(box.right - 1, seamX + 6);
+                     ++x) {
+                    // By colour, not brightness: the letters' soft edges are greys too.
+                    const Rgb p = shot.at(x, y);
+                    seen +=
+                        std::abs(p.r - seam.r) + std::abs(p.g - seam.g) + std::abs(p.b - seam.b) <
+                        30;
+                }
+            EXPECT_EQ(seen, 0) << "seam colour " << seam.r << "," << seam.g << "," << seam.b;
+            // Just above the letters, across the covered seam, the button is one flat colour:
+            // what covers the seam leaves no frame of its own.
+            const int y = box.top - 2;
+            const Rgb own = shot.at((tile.left + tile.right) / 4 + tile.left / 2, y);
+            int framed = 0;
+            for (int x = seamX - 12; x <= seamX + 12; ++x) {
+                const Rgb p = shot.at(x, y);
+                framed +=
+                    std::abs(p.r - own.r) + std::abs(p.g - own.g) + std::abs(p.b - own.b) > 24;
+            }
+            EXPECT_EQ(framed, 0) << "at row " << y;
+        }
     }
 }
 

@@ -34,6 +34,7 @@ protected:
     void TearDown() override {
         setHostNoticeSink(nullptr);
         setHostExitDialogHandler(nullptr);
+        setHostShareHandler(nullptr);
         AppActivityClassName = kClass.c_str();
     }
     static bool exceptionPending() { return builtinHostEnv()->ExceptionCheck() == JNI_TRUE; }
@@ -77,6 +78,42 @@ TEST_F(BuiltinHostTest, EveryOperationReachesItsHostMethod) {
         EXPECT_EQ(builtinHostLocalRefs().live(), 0u);
         EXPECT_FALSE(exceptionPending());
     }
+}
+
+// A program that can share gets the last score with its mode; without one the share is
+// only announced.
+TEST_F(BuiltinHostTest, SharesCarryTheLastScoreAndItsMode) {
+    std::vector<std::string> shared, notices;
+    setHostNoticeSink([&](const std::string& n) { notices.push_back(n); });
+    AdmobHelper::shareApp();
+    EXPECT_EQ(notices, std::vector<std::string>{"Share sheet"});
+
+    setHostShareHandler([&](const std::string& text) { shared.push_back(text); });
+    AdmobHelper::shareApp();
+    struct Case {
+        int mode;
+        long score;
+        bool wide;  // Submit_Score (J)V rather than submitScore (I)V
+        const char* text;
+    } cases[] = {{2, 57, false, "57 in Quaverly Arcade"},
+                 {1, 23, true, "23 in Quaverly Classic"},
+                 {3, 41, false, "41 in Quaverly Time"},
+                 {4, 9, true, "9 in Quaverly Alert"},
+                 {5, 17, false, "17 in Quaverly Classic picture"}};
+    for (const Case& c : cases) {
+        AdmobHelper::set_level(c.mode);
+        if (c.wide)
+            AdmobHelper::submitScore(c.score);
+        else
+            AdmobHelper::Submit_Score(static_cast<int>(c.score));
+        AdmobHelper::set_level(1);  // the next screen's mode does not rename the score
+        AdmobHelper::ShareFb();
+        AdmobHelper::shareTwitter();
+    }
+    std::vector<std::string> expected{"Quaverly"};
+    for (const Case& c : cases) expected.insert(expected.end(), {c.text, c.text});
+    EXPECT_EQ(shared, expected);
+    EXPECT_EQ(notices.size(), 1u + 5u) << "the shares gave no notice of their own";
 }
 
 TEST_F(BuiltinHostTest, LackingMethodIsSkippedButTheOperationStillLogs) {

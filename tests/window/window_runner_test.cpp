@@ -611,6 +611,39 @@ TEST_F(WindowPlayerTest, TheWindowIsNeverSmallerThanTheGameCanBePlayedIn) {
     EXPECT_GE(h, 320);
 }
 
+// The share buttons put the last score on the clipboard, and the band says so.
+TEST_F(WindowPlayerTest, ShareButtonsPutTheLastScoreOnTheClipboard) {
+    open();
+    step(70);
+    AdmobHelper::shareApp();  // the main screen's share, before any game
+    const auto clipboard = [] {
+        char* text = SDL_GetClipboardText();
+        const std::string copy = text ? text : "";
+        SDL_free(text);
+        return copy;
+    };
+    EXPECT_EQ(clipboard(), "Quaverly");
+    EXPECT_NE(runner_->notices().line(10000, 10).find("Copied to the clipboard"),
+              std::string::npos);
+
+    playArcade();
+    clickNode(*hands::plainTile());
+    for (int i = 0; i < 600 && !hands::find("twitter_button"); ++i) step(1);
+    step(70);
+    ASSERT_TRUE(hands::find("twitter_button"));
+    const std::vector<double> submitted = [] {
+        std::vector<double> args;
+        for (const HostCall& c : builtinHostCalls())
+            if (c.method == "submitScore" || c.method == "Submit_Score") args = c.args;
+        return args;
+    }();
+    ASSERT_EQ(submitted.size(), 1u);
+    clickNode(*hands::find("twitter_button"));
+    EXPECT_EQ(clipboard(),
+              std::to_string(static_cast<long long>(submitted[0])) + " in Quaverly Arcade");
+    EXPECT_EQ(callsTo("shareTwitter"), 1);
+}
+
 // ---- under a window manager (tests/window/with_xvfb.py --wm) -------------------------------
 
 class WindowManagerTest : public WindowPlayerTest {
@@ -686,6 +719,21 @@ TEST_F(WindowManagerTest, F11AndAltEnterToggleFullScreenAndClicksStillLand) {
         waitUntil([&] { return !runner_->inFullScreen() && outputSize() == windowed; });
         EXPECT_EQ(screen(), "Piano_Classic") << "Enter with Alt is not the replay key";
     }
+}
+
+// A player dragging the window's corner goes through the window manager, which holds the
+// window's smallest size.
+TEST_F(WindowManagerTest, TheWindowManagerHoldsTheSmallestSize) {
+    open();
+    SDL_ShowWindow(window_);
+    activate(window_);
+    const std::pair<int, int> before = outputSize();
+    ASSERT_EQ(std::system("xdotool search --sync --name '^Quaverly$' windowsize --sync 120 120"),
+              0);
+    waitUntil([&] { return outputSize() != before; });
+    EXPECT_GE(outputSize().first, WindowRunner::kMinimumWidth);
+    EXPECT_GE(outputSize().second, WindowRunner::kMinimumHeight);
+    EXPECT_EQ(runner_->layout().game.w + 2 * runner_->layout().game.x, outputSize().first);
 }
 
 }  // namespace

@@ -6,12 +6,32 @@
 #include <string>
 
 #include "game/board.h"
+#include "host/builtin_host.h"
 #include "i18n/language_keys.h"
 #include "i18n/language_manager.h"
 #include "runner/hands.h"
 #include "runner/play_keys.h"
 
+namespace {
+
+EM_JS(void, js_share, (const char* text, const char* shared, const char* copied), {
+    if (Module.quaverlyShare)
+        Module.quaverlyShare(UTF8ToString(text), UTF8ToString(shared), UTF8ToString(copied));
+});
+
+// The page's share sheet where the browser has one, else its clipboard; the page gives the
+// notice once it knows which (the texts are handed over in the game's language).
+void shareOnPage(const std::string& text) {
+    js_share(text.c_str(), LanguageManager::getString(textkey::kShared).c_str(),
+             LanguageManager::getString(textkey::kCopied).c_str());
+}
+
+}  // namespace
+
 extern "C" {
+
+/// Called once the game is up: the page answers the share buttons itself.
+EMSCRIPTEN_KEEPALIVE void quaverly_player_start() { setHostShareHandler(shareOnPage); }
 
 /// A play key by its action (playkeys::Action: 1 to 4 the columns, 5 Enter, 6 M); whether
 /// its tap was delivered.

@@ -140,10 +140,31 @@
     }
   }
 
+  // --- sharing: the browser's share sheet where there is one, else the clipboard -------------
+  Module['quaverlyShare'] = function (text, sharedNotice, copiedNotice) {
+    function notice(t) { if (Module.quaverlyNotice) Module.quaverlyNotice(t); }
+    function copy() {
+      if (!navigator.clipboard || !navigator.clipboard.writeText) {
+        console.info('WEB: this browser can neither share nor copy "' + text + '"');
+        return;
+      }
+      navigator.clipboard.writeText(text).then(function () { notice(copiedNotice); }, function (e) {
+        console.info('WEB: the clipboard refused the share (' + e.message + ')');
+      });
+    }
+    if (!navigator.share) return copy();
+    navigator.share({ text: text }).then(function () { notice(sharedNotice); }, function (e) {
+      // The player closing the sheet is a choice, not a failure to fall back from.
+      if (e && e.name === 'AbortError') return;
+      copy();
+    });
+  };
+
   var previousReady = Module['quaverlyReady'];
   Module['quaverlyReady'] = function () {
     if (previousReady) previousReady();
     ready = true;
+    call('quaverly_player_start');
     // Checked on every frame the browser draws: a call and a comparison.
     (function watch() {
       followGame();

@@ -1,5 +1,6 @@
 // The player's own controls on the page: the "Paused" card over a game the page comes back
-// to, the keys that play, the full-screen control and the screen kept awake during a game.
+// to, the keys that play, the full-screen control, the screen kept awake during a game, and
+// the share buttons.
 // The browser's APIs that a headless Chromium cannot grant (full screen, wake lock) are
 // stood in for before the page's scripts run, and their calls counted.
 import { test, describe } from 'node:test';
@@ -13,8 +14,8 @@ import {
 const VIEWPORT = { width: 480, height: 800 };
 const site = servedSite();
 
-function openGame(query = '', init) {
-  return openPage(site.browser, site.server.url + query, { viewport: VIEWPORT, init });
+function openGame(query = '', init, initArg) {
+  return openPage(site.browser, site.server.url + query, { viewport: VIEWPORT, init, initArg });
 }
 
 function onScreen(box, pixels) {
@@ -215,4 +216,58 @@ describe('full screen and the screen kept awake', () => {
       await context.close();
     }
   });
+});
+
+describe('the share buttons', () => {
+  // The browser's share sheet, where `withSheet`, and its clipboard, both counted.
+  function sharing(withSheet) {
+    window.sharedTexts = [];
+    window.copiedTexts = [];
+    if (withSheet) {
+      navigator.share = (data) => { window.sharedTexts.push(data.text); return Promise.resolve(); };
+    } else {
+      Object.defineProperty(Navigator.prototype, 'share', { value: undefined, configurable: true });
+    }
+    Object.defineProperty(navigator, 'clipboard', {
+      configurable: true,
+      value: { writeText: (t) => { window.copiedTexts.push(t); return Promise.resolve(); } },
+    });
+  }
+
+  for (const withSheet of [true, false]) {
+    test(withSheet ? 'go to the share sheet where the browser has one'
+                   : 'go to the clipboard where it has none', async () => {
+      const { context, page, problems } = await openGame('?seed=2', sharing, withSheet);
+      try {
+        // Before any game: the game's name alone.
+        await tapNode(page, find(await tree(page), 'share_button'));
+        const where = withSheet ? 'sharedTexts' : 'copiedTexts';
+        const notice = withSheet ? 'Shared' : 'Copied to the clipboard';
+        await page.waitForFunction((w) => window[w].length === 1, where);
+        assert.deepEqual(await page.evaluate((w) => window[w], where), ['Quaverly']);
+        await page.waitForFunction((n) => window.quaverly.notices.some((x) => x.text === n), notice);
+
+        // After an Arcade game: its score and its mode.
+        await enterMode(page, 'deco_tile[3]', 'Piano_Arcade');
+        await tapNode(page, (await tilesOnScreen(page, untappedBlack))[0]);
+        await tapNode(page, (await tilesOnScreen(page, plainWhite))[0]);
+        const popup = await waitForNode(page, 'twitter_button');
+        const score = find(popup, 'score_value');
+        await page.waitForFunction(() => {
+          const t = JSON.parse(window.quaverly.command('{"cmd":"tree"}')).tree;
+          const walk = (n) => (n.name === 'popup_layer' ? n : (n.children ?? []).map(walk).find(Boolean));
+          const p = walk(t);
+          return p && p.scale[0] === 1;
+        }, null, { polling: 50 });
+        await tapNode(page, find(await tree(page), 'twitter_button'));
+        await page.waitForFunction((w) => window[w].length === 2, where);
+        assert.equal((await page.evaluate((w) => window[w], where))[1], `${score.text} in Quaverly Arcade`);
+        const other = withSheet ? 'copiedTexts' : 'sharedTexts';
+        assert.deepEqual(await page.evaluate((w) => window[w], other), []);
+        assert.deepEqual(problems, []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
 });

@@ -5,11 +5,12 @@ import { SAFETY } from './browser.mjs';
 
 // A fresh visitor (empty storage) on the page at `url`, in a context of its own: `viewport`
 // in CSS pixels, `scale` the screen's device pixel ratio, `touch` a touch screen (taps are
-// then fingers), `init` a function run in the page before any of its own scripts. Resolves
-// once the game's first screen is up; `problems` collects page errors and crashes.
-export async function openPage(browser, url, { viewport, scale = 1, touch = false, init } = {}) {
+// then fingers), `init` a function run in the page before any of its own scripts (given
+// `initArg`). Resolves once the game's first screen is up; `problems` collects page errors
+// and crashes.
+export async function openPage(browser, url, { viewport, scale = 1, touch = false, init, initArg } = {}) {
   const context = await browser.newContext({ viewport, deviceScaleFactor: scale, hasTouch: touch });
-  if (init) await context.addInitScript(init);
+  if (init) await context.addInitScript(init, initArg);
   const page = await context.newPage();
   page.quaverlyTouch = touch;
   const problems = [];
