@@ -22,12 +22,7 @@ set -euo pipefail
 
 CACHE=${QUAVERLY_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quaverly-web}
 PREFIX=$CACHE/prefix
-JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-[ "$JOBS" -gt 8 ] && JOBS=8
-
-# Debian's emcc runs its JS tools with the system Node, which does not search Debian's own
-# module folder on its own (emcc needs acorn from there).
-export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+. "$(dirname "$0")/../tools/script_settings.sh"
 
 OPT=(-O2)
 SOURCE_PACKAGES=(libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer freetype harfbuzz libpng1.6 zlib)
