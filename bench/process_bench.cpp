@@ -98,7 +98,7 @@ int runClassic() {
     const double cpu0 = cpuSeconds();
     const auto wall0 = Clock::now();
     if (!bench::launch(3)) return fail("no launch");
-    if (!bench::enterMode("deco_tile[1]", "Piano_Classic")) return fail("no Classic board");
+    if (!bench::enterMode(ModeId::Classic)) return fail("no Classic board");
     int taps = 0;
     // A quick player: one tap, then four frames (fifteen taps a second).
     for (int guard = 0; guard < 20000 && bench::boardRunning("Piano_Classic"); ++guard) {
@@ -359,8 +359,7 @@ int runAudio() {
 // The peer is handed what our renderer draws: every frame's upright quads in drawing order,
 // each source once. The same seed and player as BM_DrawAlertFrame.
 int runAlertQuads(const char* path, int frameCount) {
-    if (!bench::startBoard(7, "deco_tile[7]", "Piano_Alert"))
-        return fail("the Alert board did not start");
+    if (!bench::startBoard(7, ModeId::Alert)) return fail("the Alert board did not start");
     bench::QuadRecorder recorder;
     bench::QuadRecord record;
     record.width = 768;
