@@ -1,7 +1,8 @@
 // Where the screens are built and how the game moves from one to the next. A screen reaches a
-// screen of another folder only through here, so game/ and menus/ never include each other.
-// A new screen: declare its factory below, define it beside the screen's class, and leave for
-// it with goTo. A new mode needs nothing here: it is a row of game/mode_rules.h.
+// screen of another folder only through here: game/ never includes menus/, and the menus
+// name a mode only by its ModeId (game/mode_id.h). A new screen: declare its factory below,
+// define it beside the screen's class, and leave for it with goTo. A new mode needs nothing
+// here: a ModeId and a row of game/mode_rules.h.
 #pragma once
 
 #include <functional>

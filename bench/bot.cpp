@@ -62,17 +62,13 @@ bool tapBlackTile() {
     return true;
 }
 
-bool enterMode(const char* decoTile, const char* screenName) {
-    if (hands::screen() == "MainScreen") {
-        hands::frames(45);
-        if (!tap("play_button")) return false;
-        if (!waitForScreen("Main_LevelScreen")) return false;
+bool enterMode(ModeId mode) {
+    // Each menu screen gets its entrance before the bot taps.
+    if (!hands::enterMode(mode, {45, 0, 0})) {
+        std::fprintf(stderr, "bench: %s did not come (on %s)\n", hands::screenOf(mode),
+                     hands::screen().c_str());
+        return false;
     }
-    if (hands::screen() != "Main_LevelScreen") return false;
-    // The mode selection switches input on once its build is done; give it its entrance.
-    hands::frames(45);
-    if (!tap(decoTile)) return false;
-    if (!waitForScreen(screenName)) return false;
     // The board's input switch comes back on after a second.
     hands::frames(70);
     return true;
@@ -88,20 +84,20 @@ bool unlockAlert() {
     return true;
 }
 
-bool startBoard(unsigned long long seed, const char* decoTile, const char* screenName) {
+bool startBoard(unsigned long long seed, ModeId mode) {
     if (!launch(seed)) return false;
-    if (std::string(screenName) == "Piano_Alert") {
+    if (mode == ModeId::Alert) {
         hands::frames(45);
         if (!tap("play_button") || !waitForScreen("Main_LevelScreen") || !unlockAlert())
             return false;
     }
-    if (!enterMode(decoTile, screenName)) return false;
+    if (!enterMode(mode)) return false;
     if (!tapBlackTile()) {
-        std::fprintf(stderr, "bench: no black tile to start %s\n", screenName);
+        std::fprintf(stderr, "bench: no black tile to start %s\n", hands::screenOf(mode));
         return false;
     }
     hands::frames(1);
-    return boardRunning(screenName);
+    return boardRunning(hands::screenOf(mode));
 }
 
 bool boardRunning(const char* screenName) {

@@ -7,6 +7,7 @@
 
 #include "engine/node.h"
 #include "engine/scene.h"
+#include "game/mode_id.h"
 
 class PianoBoard;
 
@@ -26,15 +27,15 @@ bool tap(const std::string& name);
 /// Taps the lowest black tile if one shows. Returns whether it tapped.
 bool tapBlackTile();
 
-/// From the main screen (or the mode selection) into a mode by its button's deco tile,
-/// e.g. "deco_tile[3]" for Arcade. Returns false when the mode screen did not come.
-bool enterMode(const char* decoTile, const char* screenName);
+/// From the main screen (or the mode selection) into a mode (hands::enterMode), then the
+/// board's second without input. Returns false when the mode screen did not come.
+bool enterMode(ModeId mode);
 /// On the mode selection screen: opens the rate prompt of the locked Alert button and taps
 /// its rate button, which unlocks Alert. False when the prompt did not come.
 bool unlockAlert();
 /// Launches, unlocks Alert when asked, enters the mode and starts its board with a tap on
 /// its lowest black tile. False (already told on stderr) when any step failed.
-bool startBoard(unsigned long long seed, const char* decoTile, const char* screenName);
+bool startBoard(unsigned long long seed, ModeId mode);
 /// Whether the running board's game goes on (no result popup yet, still on its screen).
 bool boardRunning(const char* screenName);
 

@@ -42,7 +42,7 @@ void playFrame(benchmark::IterationCount& taps) {
 }
 
 void BM_ArcadeFrameLogic(benchmark::State& state) {
-    if (!bench::startBoard(kSeed, "deco_tile[3]", "Piano_Arcade")) {
+    if (!bench::startBoard(kSeed, ModeId::Arcade)) {
         state.SkipWithError("the Arcade board did not start");
         return;
     }
@@ -60,7 +60,7 @@ BENCHMARK(BM_ArcadeFrameLogic)->Unit(benchmark::kMicrosecond);
 // The player's share of the case above: its look for a black tile, which a real frame of
 // the game does not pay.
 void BM_ArcadeBotLook(benchmark::State& state) {
-    if (!bench::startBoard(kSeed, "deco_tile[3]", "Piano_Arcade")) {
+    if (!bench::startBoard(kSeed, ModeId::Arcade)) {
         state.SkipWithError("the Arcade board did not start");
         return;
     }
@@ -102,7 +102,7 @@ private:
 };
 
 void drawAlertFrames(benchmark::State& state, int width, int height) {
-    if (!bench::startBoard(kSeed, "deco_tile[7]", "Piano_Alert")) {
+    if (!bench::startBoard(kSeed, ModeId::Alert)) {
         state.SkipWithError("the Alert board did not start");
         return;
     }
@@ -147,7 +147,7 @@ BENCHMARK(BM_DrawAlertFrameLarge)->Unit(benchmark::kMillisecond);
 
 // The floor: the same quads, drawn by a plain SDL program that prepares its images well.
 void BM_DrawAlertFrameFloor(benchmark::State& state) {
-    if (!bench::startBoard(kSeed, "deco_tile[7]", "Piano_Alert")) {
+    if (!bench::startBoard(kSeed, ModeId::Alert)) {
         state.SkipWithError("the Alert board did not start");
         return;
     }

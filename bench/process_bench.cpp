@@ -106,7 +106,7 @@ int runClassic() {
     const double cpu0 = cpuSeconds();
     const auto wall0 = Clock::now();
     if (!bench::launch(3)) return fail("no launch");
-    if (!bench::enterMode("deco_tile[1]", "Piano_Classic")) return fail("no Classic board");
+    if (!bench::enterMode(ModeId::Classic)) return fail("no Classic board");
     int taps = 0;
     // A quick player: one tap, then four frames (fifteen taps a second).
     for (int guard = 0; guard < 20000 && bench::boardRunning("Piano_Classic"); ++guard) {
@@ -370,7 +370,7 @@ int runAudio() {
 // played Alert game, else of the main screen as the game comes up (what the web page shows
 // when it is measured).
 int runQuads(bool alert, const char* path, int frameCount) {
-    if (alert ? !bench::startBoard(7, "deco_tile[7]", "Piano_Alert") : !bench::launch(7))
+    if (alert ? !bench::startBoard(7, ModeId::Alert) : !bench::launch(7))
         return fail(alert ? "the Alert board did not start" : "no launch");
     bench::QuadRecorder recorder;
     bench::QuadRecord record;
@@ -403,8 +403,7 @@ int runQuads(bool alert, const char* path, int frameCount) {
 int runDrawCounted(const std::string& who, int frameCount) {
     constexpr int kW = 768, kH = 1024;
     if (who != "ours" && who != "floor" && who != "fill") return fail("no such contender");
-    if (!bench::startBoard(7, "deco_tile[7]", "Piano_Alert"))
-        return fail("the Alert board did not start");
+    if (!bench::startBoard(7, ModeId::Alert)) return fail("the Alert board did not start");
     auto renderer = eng::Renderer::createSoftware(kW, kH);
     SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGB888);
     if (!frame) return fail("no frame surface");

@@ -1,13 +1,20 @@
 # The game's libraries, described once for every build that includes this file: the desktop
 # build (the top CMakeLists.txt, with the tests and the bench) and the browser build
-# (web/CMakeLists.txt). The includer sets QUAVERLY_ROOT, QUAVERLY_WARNINGS,
-# RAPIDJSON_INCLUDE_DIR, JNI_INCLUDE_DIRS and the PkgConfig::SDL2 target first.
+# (web/CMakeLists.txt) and the fuzz build (fuzz/CMakeLists.txt). The includer sets
+# QUAVERLY_ROOT, RAPIDJSON_INCLUDE_DIR, JNI_INCLUDE_DIRS and the PkgConfig::SDL2 target
+# first; this file sets QUAVERLY_WARNINGS, which the includer's own targets use as well.
 #   engine          the engine layer (engine/)
 #   quaverly_game   the game: start-up, host bridge, language tables, menus, mode screens
 #   quaverly_runner what every program that runs the game shares: start-up, options, the
 #                   automation session, the player's hands and the frame clock (runner/)
 #   quaverly_assets the source tree's asset folder (QUAVERLY_ASSET_DIR), for a build run
 #                   in place and for the tests; the page packs its assets instead
+
+# The game's warnings, for every target of every build (QUAVERLY_WERROR: as errors).
+set(QUAVERLY_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
+if(QUAVERLY_WERROR)
+  list(APPEND QUAVERLY_WARNINGS -Werror)
+endif()
 
 add_subdirectory("${QUAVERLY_ROOT}/engine" "${CMAKE_BINARY_DIR}/engine")
 

@@ -141,27 +141,28 @@ private:
     std::vector<std::string> written_;
 };
 
-// The deco tile under each mode button of the mode selection screen (two per button).
-struct ModeButton {
-    const char* mode;
-    const char* tileName;
+// The bot's taps on the menus: the finger rests a frame, then a frame for the answer.
+constexpr hands::Pace kMenuPace{0, 1, 1};
+
+struct DemoMode {
+    const char* name;  // of its pictures
+    ModeId mode;
 };
 
 void playModes(Bot& bot) {
-    const ModeButton games[] = {
-        {"classic", "deco_tile[1]"},
-        {"arcade", "deco_tile[3]"},
-        {"time", "deco_tile[5]"},
-        {"alert", "deco_tile[7]"},
+    const DemoMode games[] = {
+        {"classic", ModeId::Classic},
+        {"arcade", ModeId::Arcade},
+        {"time", ModeId::Time},
+        {"alert", ModeId::Alert},
     };
-    for (const ModeButton& m : games) {
+    for (const DemoMode& m : games) {
         if (bot.screen() != "Main_LevelScreen") return;
-        bot.tap(m.tileName);
-        if (!bot.waitFor([&] { return bot.screen() != "Main_LevelScreen"; })) {
-            std::fprintf(stderr, "demo: %s did not start\n", m.mode);
+        if (!hands::enterMode(m.mode, kMenuPace)) {
+            std::fprintf(stderr, "demo: %s did not start\n", m.name);
             continue;
         }
-        bot.playGame(m.mode);
+        bot.playGame(m.name);
         bot.leavePopup();
     }
 }
@@ -226,12 +227,10 @@ int runDemo(const Options& opts) {
             }
             playModes(bot);
             // Last, Classic over the first picture.
-            if (bot.screen() == "Main_LevelScreen" && openPictures(bot)) {
-                bot.tap("picture[1]");
-                if (bot.waitFor([&] { return bot.screen() != "Piano_BG_level_screen"; })) {
-                    bot.playGame("classic_picture");
-                    bot.leavePopup();
-                }
+            if (bot.screen() == "Main_LevelScreen" &&
+                hands::enterMode(ModeId::ClassicPicture, kMenuPace)) {
+                bot.playGame("classic_picture");
+                bot.leavePopup();
             }
         }
         if (bot.failed() || bot.written().empty()) rc = 1;

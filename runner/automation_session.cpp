@@ -16,6 +16,7 @@
 #include "runner/automation_events.h"
 #include "runner/automation_json.h"
 #include "runner/automation_tree.h"
+#include "runner/hands.h"
 
 namespace automation {
 namespace {
@@ -175,16 +176,8 @@ Session::Impl::Failure Session::Impl::runFrames(const Command& c, JsonWriter& w)
 }
 
 Session::Impl::Failure Session::Impl::runTouch(const Command& c, JsonWriter& w) {
-    eng::EventDispatcher& input = director().dispatcher();
     const eng::Vec2 at(c.x, c.y);
-    bool delivered;
-    if (c.cmd == Cmd::Tap) {
-        // The up always follows, even when the down switched input off: a finger lifts.
-        delivered = input.dispatchTouch(eng::TouchPhase::Down, at);
-        input.dispatchTouch(eng::TouchPhase::Up, at);
-    } else {
-        delivered = input.dispatchTouch(c.phase, at);
-    }
+    const bool delivered = c.cmd == Cmd::Tap ? hands::tapView(at) : hands::touch(c.phase, at);
     ok(w);
     w.Key("delivered");
     w.Bool(delivered);
@@ -192,15 +185,11 @@ Session::Impl::Failure Session::Impl::runTouch(const Command& c, JsonWriter& w) 
 }
 
 Session::Impl::Failure Session::Impl::runKey(const Command& c, JsonWriter& w) {
-    eng::EventDispatcher& input = director().dispatcher();
     bool delivered = false;
-    if (c.playKey != playkeys::Action::None) {
+    if (c.playKey != playkeys::Action::None)
         delivered = playkeys::press(c.playKey);
-    } else {
-        const auto code = static_cast<eng::KeyCode>(c.keyCode);
-        delivered = input.dispatchKey(code, true);
-        input.dispatchKey(code, false);
-    }
+    else
+        delivered = hands::key(static_cast<eng::KeyCode>(c.keyCode));
     ok(w);
     w.Key("delivered");
     w.Bool(delivered);

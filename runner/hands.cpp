@@ -6,6 +6,14 @@
 #include "engine/scene.h"
 #include "engine/sprite.h"
 #include "game/board.h"
+#include "game/piano_alert.h"
+#include "game/piano_arcade.h"
+#include "game/piano_classic.h"
+#include "game/piano_classic_bg.h"
+#include "game/piano_time.h"
+#include "menus/main_level_screen.h"
+#include "menus/main_screen.h"
+#include "menus/piano_bg_level_screen.h"
 
 namespace hands {
 namespace {
@@ -88,11 +96,14 @@ bool waitForScreen(const std::string& name, int limit) {
     return waitFor([&] { return screen() == name; }, limit);
 }
 
+bool touch(eng::TouchPhase phase, eng::Vec2 view) {
+    return director().dispatcher().dispatchTouch(phase, view);
+}
+
 bool tapView(eng::Vec2 view, int heldFrames) {
-    auto& d = director().dispatcher();
-    const bool delivered = d.dispatchTouch(eng::TouchPhase::Down, view);
+    const bool delivered = touch(eng::TouchPhase::Down, view);
     frames(heldFrames);
-    d.dispatchTouch(eng::TouchPhase::Up, view);
+    touch(eng::TouchPhase::Up, view);  // a finger lifts, even when the down switched input off
     return delivered;
 }
 
@@ -106,6 +117,69 @@ bool key(eng::KeyCode code) {
     const bool delivered = d.dispatchKey(code, true);
     d.dispatchKey(code, false);
     return delivered;
+}
+
+namespace {
+
+// Each mode's button on the mode selection screen, by its left tile.
+const char* buttonOf(ModeId mode) {
+    switch (mode) {
+        case ModeId::Classic:
+            return "deco_tile[1]";
+        case ModeId::Arcade:
+            return "deco_tile[3]";
+        case ModeId::Time:
+            return "deco_tile[5]";
+        case ModeId::Alert:
+            return "deco_tile[7]";
+        case ModeId::ClassicPicture:
+            return "deco_tile[9]";
+    }
+    return "";
+}
+
+// The four pictures fly in one after another; a tap before they land can miss.
+constexpr int kPicturesFlyIn = 200;
+
+bool paced(const std::string& name, const Pace& pace) {
+    frames(pace.settleFrames);
+    const eng::Node* node = find(name);
+    if (!node) return false;
+    tapView(viewCentre(*node), pace.heldFrames);
+    frames(pace.framesAfterTap);
+    return true;
+}
+
+}  // namespace
+
+const char* screenOf(ModeId mode) {
+    switch (mode) {
+        case ModeId::Classic:
+            return Piano_Classic::kName;
+        case ModeId::ClassicPicture:
+            return Piano_Classic_BG::kName;
+        case ModeId::Arcade:
+            return Piano_Arcade::kName;
+        case ModeId::Alert:
+            return Piano_Alert::kName;
+        case ModeId::Time:
+            return Piano_Time::kName;
+    }
+    return "";
+}
+
+bool enterMode(ModeId mode, const Pace& pace) {
+    if (screen() == MainScreen::kName) {
+        if (!paced("play_button", pace) || !waitForScreen(Main_LevelScreen::kName)) return false;
+    }
+    if (screen() != Main_LevelScreen::kName) return false;
+    if (!paced(buttonOf(mode), pace)) return false;
+    if (mode == ModeId::ClassicPicture) {
+        if (!waitForScreen(Piano_BG_level_screen::kName)) return false;
+        frames(kPicturesFlyIn);
+        if (!paced("picture[1]", pace)) return false;
+    }
+    return waitForScreen(screenOf(mode));
 }
 
 eng::Node* lowestBlackTile() {

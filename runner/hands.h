@@ -12,6 +12,7 @@
 #include "engine/input.h"
 #include "engine/node.h"
 #include "engine/types.h"
+#include "game/mode_id.h"
 
 class PianoBoard;
 
@@ -36,6 +37,8 @@ bool waitFor(const std::function<bool()>& done, int limit = 240);
 /// Runs frames until the named screen runs, at most limit. False when it never came.
 bool waitForScreen(const std::string& name, int limit = 240);
 
+/// One touch event at a view point, now, between frames. Returns whether it was delivered.
+bool touch(eng::TouchPhase phase, eng::Vec2 view);
 /// Touch down at a view point, heldFrames frames with the finger down, then up. Returns
 /// whether the down was delivered.
 bool tapView(eng::Vec2 view, int heldFrames = 0);
@@ -44,6 +47,21 @@ bool tapView(eng::Vec2 view, int heldFrames = 0);
 bool tap(const std::string& name);
 /// Presses and releases a key. Returns whether the press was delivered.
 bool key(eng::KeyCode code);
+
+/// How a caller walks the menus: frames to let each menu screen settle before its tap, how
+/// long the finger rests, and frames after each tap.
+struct Pace {
+    int settleFrames = 0;
+    int heldFrames = 0;
+    int framesAfterTap = 0;
+};
+/// The name of the screen that runs a mode's board.
+const char* screenOf(ModeId mode);
+/// From the main screen or the mode selection into a mode, as a player goes: play, the
+/// mode's button and, for Classic picture, its first picture once the pictures have flown
+/// in; then frames until the mode's screen runs. False when a screen did not come (a locked
+/// Alert opens the rate prompt instead), or when the game is on neither menu screen.
+bool enterMode(ModeId mode, const Pace& pace = {});
 
 /// The running board's lowest untapped black tile whose centre shows inside the window (the
 /// first of the board's order on a tie); nullptr when none shows.

@@ -22,12 +22,7 @@ set -euo pipefail
 
 CACHE=${QUAVERLY_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quaverly-web}
 PREFIX=$CACHE/prefix
-JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-[ "$JOBS" -gt 8 ] && JOBS=8
-
-# Debian's emcc runs its JS tools with the system Node, which does not search Debian's own
-# module folder on its own (emcc needs acorn from there).
-export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+. "$(dirname "$0")/../tools/script_settings.sh"
 
 # Sized for the page's first visit: -Oz, and bitcode for the page's link-time optimisation,
 # which drops whatever the game never calls.

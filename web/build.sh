@@ -8,12 +8,7 @@ set -euo pipefail
 WEB=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(dirname "$WEB")
 BUILD=${QUAVERLY_WEB_BUILD:-$ROOT/build-web}
-JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-[ "$JOBS" -gt 8 ] && JOBS=8
-export JOBS
-# Debian's emcc runs its JS tools with the system Node, which does not search Debian's own
-# module folder on its own (emcc needs acorn from there).
-export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+. "$ROOT/tools/script_settings.sh"
 
 build() {
   local start=$SECONDS

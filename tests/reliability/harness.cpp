@@ -93,27 +93,13 @@ int Game::frames(int n) { return hands::frames(n); }
 
 std::string Game::screen() const { return hands::screen(); }
 
-namespace {
-eng::Node* findIn(eng::Node* node, const std::string& name) {
-    if (node->getName() == name) return node;
-    for (eng::Node* child : node->getChildren())
-        if (eng::Node* hit = findIn(child, name)) return hit;
-    return nullptr;
-}
-}  // namespace
-
-eng::Node* Game::find(const std::string& name) const {
-    eng::Scene* s = eng::Director::instance().getRunningScene();
-    return s ? findIn(s, name) : nullptr;
-}
+eng::Node* Game::find(const std::string& name) const { return hands::find(name); }
 
 eng::Rect Game::box(const eng::Node& node) {
     return automation::viewBox(node, eng::Director::instance().getView());
 }
 
-bool Game::touch(eng::TouchPhase phase, eng::Vec2 view) {
-    return eng::Director::instance().dispatcher().dispatchTouch(phase, view);
-}
+bool Game::touch(eng::TouchPhase phase, eng::Vec2 view) { return hands::touch(phase, view); }
 
 bool Game::tap(eng::Vec2 view) { return hands::tapView(view); }
 
@@ -170,11 +156,7 @@ bool anyEffectOf(const Game& game, const std::string& prefix) {
 // still playable. onBoard runs once the board is up.
 void playOn(Game& game, const std::function<void()>& onBoard) {
     ASSERT_EQ(game.screen(), "MainScreen") << dump(game);
-    ASSERT_TRUE(game.tapNode("play_button")) << dump(game);
-    ASSERT_TRUE(waitForScreen(game, "Main_LevelScreen")) << dump(game);
-    game.frames(2);
-    ASSERT_TRUE(game.tapNode("deco_tile[1]")) << dump(game);  // the Classic button's tile
-    ASSERT_TRUE(waitForScreen(game, "Piano_Classic")) << dump(game);
+    ASSERT_TRUE(hands::enterMode(ModeId::Classic, {0, 0, 2})) << dump(game);
     game.frames(2);
     if (onBoard) onBoard();
     const eng::Node* black = hands::lowestBlackTile();
