@@ -99,7 +99,9 @@ Module['quaverlySound'] = (function () {
     try {
       bytes = FS.readFile(path);
     } catch (e) {
-      entry.broken = true;
+      // Not there (yet): the page writes the boards' sounds in after start and preloads each
+      // as it lands, so a missing file is forgotten rather than marked broken.
+      sounds.delete(path);
       warnOnce(path, "AUDIO: cannot decode '" + path + "': cannot be read");
       return;
     }
@@ -145,7 +147,7 @@ Module['quaverlySound'] = (function () {
     if (!ctx) return -1;
     if (!sounds.has(path)) preload(path);  // not in the package's start-up set
     var entry = sounds.get(path);
-    if (entry.broken || voices >= MAX_VOICES) return -1;
+    if (!entry || entry.broken || voices >= MAX_VOICES) return -1;
     plays.push({ at: performance.now(), contextTime: ctx.currentTime, path: path });
     if (plays.length > 4096) plays.shift();
     if (entry.buffer) startVoice(entry.buffer, loop, pitch, pan, gain);

@@ -305,9 +305,13 @@ describe('what a first visit downloads', () => {
         for (const n of [1, 2, 3, 4]) {
           assert.ok(pictures.includes(`assets/Piano_bg_${n}.png`) && pictures.includes(`assets/Game_${n}.png`), `${pictures}`);
         }
-        // The result popup's buttons come first: a game is over in a few seconds at the soonest.
-        assert.deepEqual(pictures.slice(0, 3), ['assets/COMPLETE_SCREEN_replay.png', 'assets/FaceBook_sharing.png',
-          'assets/Twitter_sharing.png']);
+        // The boards' sounds come first, then the result popup's buttons: a game is over in a
+        // few seconds at the soonest.
+        const sounds = pictures.filter((n) => n.endsWith('.mp3'));
+        assert.equal(sounds.length, 22, `${sounds}`);
+        assert.deepEqual(pictures.slice(0, sounds.length), sounds);
+        assert.deepEqual(pictures.slice(sounds.length, sounds.length + 3), ['assets/COMPLETE_SCREEN_replay.png',
+          'assets/FaceBook_sharing.png', 'assets/Twitter_sharing.png']);
         assert.deepEqual(before.filter((u) => u.startsWith('fonts/')), c.faces);
         assert.deepEqual(before.filter((u) => pictures.includes(u)), []);
         for (const f of PROGRAM) assert.ok(before.includes(f), `${f} not fetched before play`);

@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { servedSite } from './lib/site.mjs';
 import { canvasBox, find, nodes, openPage, tapNode, tree, waitForScreen } from './lib/game.mjs';
 import { renderFastGame } from './lib/sound.mjs';
+import { SAFETY } from './lib/browser.mjs';
 
 const VIEWPORT = { width: 480, height: 800 };
 const site = servedSite();
@@ -35,10 +36,11 @@ function openGame() {
   return openPage(site.browser, site.server.url, { viewport: VIEWPORT, init: watchTheGraph });
 }
 
-// Waits until the page has decoded every sound of its package (24 one-shots).
+// Waits until the page has decoded every one-shot (24: the menus' two from the package, the
+// boards' 22 as they arrive after start).
 async function decodedSounds(page) {
   await page.waitForFunction(() => Object.keys(window.Module.quaverlySound.buffers()).length >= 24,
-    null, { timeout: 10_000, polling: 50 });
+    null, { timeout: SAFETY, polling: 50 });
 }
 
 async function startClassic(page) {
@@ -55,7 +57,7 @@ describe('the page\'s sound', () => {
       await decodedSounds(page);
       // The music is fetched after start-up; the first tap lets it out.
       await tapNode(page, find(await tree(page), 'play_button'));
-      await page.waitForFunction(() => window.Module.quaverlySound.musicPlaying(), null, { timeout: 10_000 });
+      await page.waitForFunction(() => window.Module.quaverlySound.musicPlaying(), null, { timeout: SAFETY });
       const sounds = await page.evaluate(() => {
         const q = window.Module.quaverlySound;
         const all = { ...q.buffers(), '/assets/Valentine.mp3': q.musicBuffer() };
