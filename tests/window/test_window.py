@@ -198,7 +198,7 @@ class WindowTest(unittest.TestCase):
         button = w.wait_for_dialog("dialog")
         self.assertIsNone(w.proc.poll())
         w.click(*button)
-        self.assertEqual(w.wait_exit(), 0)
+        self.assertEqual(w.wait_exit(), 0, w.stderr())
         self.assert_quiet_start(w)
 
     def test_the_window_shows_the_icon_of_its_asset_folder_and_opens_without_one(self):
@@ -233,7 +233,7 @@ class WindowTest(unittest.TestCase):
         w.key("Escape")
         w.wait_for_dialog("asked again")
         w.key("Left", "Return")
-        self.assertEqual(w.wait_exit(), 0)
+        self.assertEqual(w.wait_exit(), 0, w.stderr())
 
 
 class UnreachableDisplayTest(unittest.TestCase):

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -215,6 +216,47 @@ TEST_F(WindowRunnerTest, TheMainScreensPulseIsDrawnEveryFrame) {
     const unsigned long long before = runner_->presents();
     step(60);
     EXPECT_GE(runner_->presents(), before + 55);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// llvmpipe compiles its shaders with LLVM, which registers their unwind tables under the
+// unwinder's lock; the sanitizer, asked for full stacks (lsan.supp's options), unwinds from
+// inside that lock and the process deadlocks. The GPU case runs in the plain build only.
+constexpr bool kSoftwareGlDrawsHere = false;
+#else
+constexpr bool kSoftwareGlDrawsHere = true;
+#endif
+
+// The window starts in software and moves to the GPU only when the GL probe names a real
+// one. Xvfb's GL (Mesa's llvmpipe) stands in for a GPU under a GPU's name: the move itself,
+// the window SDL makes again for GL and drawing on after it, is what must hold.
+TEST_F(WindowRunnerTest, TheWindowMovesToTheGpuOnlyWhenTheProbeNamesOne) {
+    struct Case {
+        const char* gl;
+        bool gpu;
+    };
+    for (const Case& c : {Case{"", false}, Case{"llvmpipe (LLVM 15.0.6, 256 bits)", false},
+                          Case{"Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)", true}}) {
+        SCOPED_TRACE(c.gl);
+        if (c.gpu && !kSoftwareGlDrawsHere) {
+            std::printf("skipped the move to the GPU: GL on llvmpipe deadlocks the sanitizers\n");
+            continue;
+        }
+        open();
+        EXPECT_EQ(SDL_GetRenderer(window_), nullptr) << "the first picture is software's";
+        runner_->useGpuIfThere(c.gl);
+        ASSERT_TRUE(runner_->ready());
+        EXPECT_EQ(SDL_GetRenderer(window_) != nullptr, c.gpu);
+        const unsigned long long before = runner_->presents();
+        step(10);
+        EXPECT_GE(runner_->presents(), before + 9) << "the main screen's pulse goes on";
+        resize(1280, 800);
+        EXPECT_EQ(runner_->layout().game.h, 800 - runner_->layout().band.h);
+        runner_.reset();
+        stopGame();
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+    }
 }
 
 // ---- shape and touches ------------------------------------------------------------------
