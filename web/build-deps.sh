@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the static WebAssembly libraries the browser build links against: SDL2, SDL2_image
-# (PNG through libpng + zlib), SDL2_ttf (FreeType + HarfBuzz) and SDL2_mixer (MP3 through the
-# dr_mp3 decoder it ships), all from Debian's own source packages.
+# (PNG through libpng + zlib), SDL2_ttf (FreeType + HarfBuzz), SDL2_mixer (MP3 through the
+# dr_mp3 decoder it ships) and FriBidi (the text's directions), all from Debian's own source
+# packages.
 #
 # The compiler's bundled SDL ports download their sources and cannot work offline, so every
 # library is compiled here from a source list of our own, straight against its emscripten
@@ -27,7 +28,7 @@ PREFIX=$CACHE/prefix
 # Sized for the page's first visit: -Oz, and bitcode for the page's link-time optimisation,
 # which drops whatever the game never calls.
 OPT=(-Oz -flto)
-SOURCE_PACKAGES=(libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer freetype harfbuzz libpng1.6 zlib)
+SOURCE_PACKAGES=(libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer freetype harfbuzz fribidi libpng1.6 zlib)
 
 log() { echo "web-deps: $*" >&2; }
 die() { log "$*"; exit 1; }
@@ -240,6 +241,35 @@ build_harfbuzz() {
   mark_built harfbuzz harfbuzz freetype zlib
 }
 
+build_fribidi() {
+  is_built fribidi fribidi && return 0
+  local t; t=$(tree_of fribidi)
+  log "fribidi"
+  # The character tables come generated in the source; only the version header is made here,
+  # from the version meson.build names. The library's own source list, as meson builds it.
+  local conf=$CACHE/build/fribidi-config version interface srcs=()
+  version=$(sed -nE "1,5s/.*version: '([0-9.]+)'.*/\1/p" "$t/meson.build")
+  interface=$(sed -nE 's/^interface_version = ([0-9]+)$/\1/p' "$t/meson.build")
+  [ -n "$version" ] && [ -n "$interface" ] || die "fribidi: version not found in meson.build"
+  mapfile -t srcs < <(sed -n "/^fribidi_sources = \[/,/\]/s/.*'\(.*\.c\)'.*/\1/p" "$t/lib/meson.build")
+  [ ${#srcs[@]} -gt 5 ] || die "unexpected fribidi lib/meson.build layout"
+  mkdir -p "$conf"
+  sed -e "s/@PACKAGE@/fribidi/; s/@PACKAGE_NAME@/GNU FriBidi/" \
+      -e "s/@PACKAGE_BUGREPORT@//; s/@FRIBIDI_VERSION@/$version/" \
+      -e "s/@FRIBIDI_MAJOR_VERSION@/${version%%.*}/" \
+      -e "s/@FRIBIDI_MINOR_VERSION@/$(echo "$version" | cut -d. -f2)/" \
+      -e "s/@FRIBIDI_MICRO_VERSION@/${version##*.}/" \
+      -e "s/@FRIBIDI_INTERFACE_VERSION@/$interface/g; s/@SIZEOF_INT@/4/" \
+      -e "s/@FRIBIDI_MSVC_BUILD_PLACEHOLDER@/#undef FRIBIDI_BUILT_WITH_MSVC/" \
+      -e "s/@configure_input@/made by build-deps.sh/" \
+    "$t/lib/fribidi-config.h.in" >"$conf/fribidi-config.h"
+  compile fribidi emcc "${OPT[@]}" -I"$conf" -I"$t/lib" -DHAVE_STDLIB_H=1 -DHAVE_STRING_H=1 \
+      -DSTDC_HEADERS=1 -DHAVE_STRINGIZE=1 -- "${srcs[@]/#/$t/lib/}"
+  rm -rf "$PREFIX/include/fribidi"; mkdir -p "$PREFIX/include/fribidi"
+  cp "$t"/lib/fribidi*.h "$conf/fribidi-config.h" "$PREFIX/include/fribidi/"
+  mark_built fribidi fribidi
+}
+
 build_sdl2() {
   is_built SDL2 libsdl2 && return 0
   local t; t=$(tree_of libsdl2)
@@ -327,7 +357,7 @@ build_sdl2_mixer() {
 write_link_files() {
   local l
   {
-    for l in SDL2_mixer SDL2_ttf harfbuzz freetype SDL2_image png16 z SDL2; do
+    for l in SDL2_mixer SDL2_ttf harfbuzz freetype fribidi SDL2_image png16 z SDL2; do
       echo "$PREFIX/lib/lib$l.a"
     done
     echo '-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=["$autoResumeAudioContext","$dynCall"]'
@@ -341,6 +371,7 @@ build_zlib
 build_png
 build_freetype
 build_harfbuzz
+build_fribidi
 build_sdl2
 build_sdl2_image
 build_sdl2_ttf

@@ -1,93 +1,76 @@
-// Character classes by Unicode block, and the levels of a line.
+// Scripts from HarfBuzz, directions and order from FriBidi.
 #include "script_runs.h"
+
+#include <fribidi.h>
+#include <hb.h>
+
+#include <cstddef>
 
 namespace eng::text {
 namespace {
-bool inRange(uint32_t cp, uint32_t lo, uint32_t hi) { return cp >= lo && cp <= hi; }
+
+hb_unicode_funcs_t* unicode() {
+    static hb_unicode_funcs_t* const funcs = hb_unicode_funcs_get_default();
+    return funcs;
+}
+
 }  // namespace
 
 CharClass classify(uint32_t cp) {
-    if (cp < 0x80) {
-        if ((cp | 0x20) >= 'a' && (cp | 0x20) <= 'z') return {Kind::Ltr, "Latn"};
-        if (cp >= '0' && cp <= '9') return {Kind::Digit, nullptr};
-        return {Kind::Neutral, nullptr};
+    const FriBidiCharType type = fribidi_get_bidi_type(cp);
+    const Kind kind = FRIBIDI_IS_NUMBER(type)    ? Kind::Digit
+                      : !FRIBIDI_IS_LETTER(type) ? Kind::Neutral
+                      : FRIBIDI_IS_RTL(type)     ? Kind::Rtl
+                                                 : Kind::Ltr;
+    switch (const hb_script_t script = hb_unicode_script(unicode(), cp)) {
+        case HB_SCRIPT_COMMON:
+        case HB_SCRIPT_INHERITED:
+        case HB_SCRIPT_UNKNOWN:
+            return {kind, 0};
+        // Kana and ideographs share one run: one font covers them and nothing shapes across.
+        case HB_SCRIPT_HIRAGANA:
+        case HB_SCRIPT_KATAKANA:
+            return {kind, hb_script_to_iso15924_tag(HB_SCRIPT_HAN)};
+        default:
+            return {kind, hb_script_to_iso15924_tag(script)};
     }
-    if (inRange(cp, 0x00C0, 0x024F) && cp != 0xD7 && cp != 0xF7) return {Kind::Ltr, "Latn"};
-    if (inRange(cp, 0x1E00, 0x1EFF)) return {Kind::Ltr, "Latn"};
-    if (inRange(cp, 0x0370, 0x03FF)) return {Kind::Ltr, "Grek"};
-    if (inRange(cp, 0x0400, 0x052F)) return {Kind::Ltr, "Cyrl"};
-    if (inRange(cp, 0x0590, 0x05FF)) return {Kind::Rtl, "Hebr"};
-    if (inRange(cp, 0x0660, 0x0669) || inRange(cp, 0x06F0, 0x06F9)) return {Kind::Digit, nullptr};
-    if (inRange(cp, 0x064B, 0x065F) || cp == 0x0670) return {Kind::Neutral, nullptr};  // marks
-    if (inRange(cp, 0x0600, 0x06FF) || inRange(cp, 0x0750, 0x077F) || inRange(cp, 0x08A0, 0x08FF) ||
-        inRange(cp, 0xFB50, 0xFDFF) || inRange(cp, 0xFE70, 0xFEFF))
-        return {Kind::Rtl, "Arab"};
-    if (inRange(cp, 0x0900, 0x097F) || inRange(cp, 0xA8E0, 0xA8FF)) return {Kind::Ltr, "Deva"};
-    if (inRange(cp, 0x0E00, 0x0E7F)) return {Kind::Ltr, "Thai"};
-    if (inRange(cp, 0x1100, 0x11FF) || inRange(cp, 0x3130, 0x318F) || inRange(cp, 0xAC00, 0xD7AF))
-        return {Kind::Ltr, "Hang"};
-    // Kana and ideographs share one run: one font covers them and nothing shapes across.
-    if (inRange(cp, 0x3040, 0x30FF) || inRange(cp, 0x31F0, 0x31FF) || inRange(cp, 0x3400, 0x4DBF) ||
-        inRange(cp, 0x4E00, 0x9FFF) || inRange(cp, 0xF900, 0xFAFF))
-        return {Kind::Ltr, "Hani"};
-    if (inRange(cp, 0x0080, 0x00BF) || inRange(cp, 0x0300, 0x036F) || inRange(cp, 0x2000, 0x2BFF) ||
-        inRange(cp, 0x3000, 0x303F) || inRange(cp, 0xFF00, 0xFFEF) || cp == 0xD7 || cp == 0xF7)
-        return {Kind::Neutral, nullptr};
-    return {Kind::Ltr, nullptr};
 }
 
 bool bindsToPrevious(uint32_t cp) {
-    return inRange(cp, 0x200B, 0x200F) || inRange(cp, 0x0300, 0x036F) || cp == 0xFE0F;
+    switch (hb_unicode_general_category(unicode(), cp)) {
+        case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+        case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+        case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+        case HB_UNICODE_GENERAL_CATEGORY_FORMAT:
+            return true;
+        default:
+            return false;
+    }
 }
 
-std::vector<int> resolveLevels(const std::vector<uint32_t>& cps,
-                               const std::vector<CharClass>& cls) {
-    bool lineRtl = false;
-    for (const CharClass& c : cls) {
-        if (c.kind == Kind::Ltr || c.kind == Kind::Rtl) {
-            lineRtl = c.kind == Kind::Rtl;
-            break;
-        }
+BidiLine resolveBidi(const std::vector<uint32_t>& cps) {
+    BidiLine line;
+    const auto n = static_cast<FriBidiStrIndex>(cps.size());
+    std::vector<FriBidiCharType> types(cps.size());
+    fribidi_get_bidi_types(cps.data(), n, types.data());
+    std::vector<FriBidiBracketType> brackets(cps.size());
+    fribidi_get_bracket_types(cps.data(), n, types.data(), brackets.data());
+    std::vector<FriBidiLevel> levels(cps.size(), 0);
+    std::vector<FriBidiStrIndex> map(cps.size());
+    for (FriBidiStrIndex i = 0; i < n; ++i) map[static_cast<size_t>(i)] = i;
+    // The line is its own paragraph, its direction that of its first strong character.
+    FriBidiParType direction = FRIBIDI_PAR_ON;
+    if (n > 0 && (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction,
+                                                      levels.data()) == 0 ||
+                  fribidi_reorder_line(0, types.data(), n, 0, direction, levels.data(), nullptr,
+                                       map.data()) == 0)) {
+        // Out of memory: drawn left to right as stored.
+        levels.assign(cps.size(), 0);
+        for (FriBidiStrIndex i = 0; i < n; ++i) map[static_cast<size_t>(i)] = i;
     }
-    const size_t n = cps.size();
-    // Direction each character counts as for its neutral neighbours: digits count as the
-    // strong text before them (so numbers inside Arabic stay inside it).
-    std::vector<int> dir(n, 0);  // -1 rtl, +1 ltr, 0 neutral
-    int lastStrong = lineRtl ? -1 : +1;
-    for (size_t i = 0; i < n; ++i) {
-        if (cls[i].kind == Kind::Ltr)
-            lastStrong = dir[i] = +1;
-        else if (cls[i].kind == Kind::Rtl)
-            lastStrong = dir[i] = -1;
-        else if (cls[i].kind == Kind::Digit)
-            dir[i] = lastStrong;
-    }
-    std::vector<int> levels(n, 0);
-    const int base = lineRtl ? 1 : 0;
-    for (size_t i = 0; i < n; ++i) {
-        int d = dir[i];
-        if (cls[i].kind == Kind::Neutral) {
-            int before = lineRtl ? -1 : +1, after = before;
-            for (size_t k = i; k-- > 0;)
-                if (dir[k] != 0 && cls[k].kind != Kind::Neutral) {
-                    before = dir[k];
-                    break;
-                }
-            for (size_t k = i + 1; k < n; ++k)
-                if (dir[k] != 0 && cls[k].kind != Kind::Neutral) {
-                    after = dir[k];
-                    break;
-                }
-            d = before == after ? before : (lineRtl ? -1 : +1);
-        }
-        if (cls[i].kind == Kind::Digit)
-            levels[i] = (base == 1 || d < 0) ? 2 : 0;
-        else if (d < 0)
-            levels[i] = 1;
-        else
-            levels[i] = base == 1 ? 2 : 0;
-    }
-    return levels;
+    line.levels.assign(levels.begin(), levels.end());
+    line.visual.assign(map.begin(), map.end());
+    return line;
 }
 
 }  // namespace eng::text

@@ -1,12 +1,9 @@
-// What each character is for laying out a line: its direction class and its script, and the
-// embedding levels of a line. The bidi handling is deliberately small: a line is right to
-// left when its first strong character is; neutrals take the direction of the strong
-// characters around them (else the line's); digits always read left to right; runs are then
-// reordered by level. That is enough for whole-line Arabic with Latin words or numbers in it.
+// What each character is for laying out a line: its direction class and its script (from
+// HarfBuzz's Unicode tables), the embedding levels of a line and its visual order (from
+// FriBidi's Unicode Bidirectional Algorithm, the line as one paragraph whose direction is
+// that of its first strong character).
 #pragma once
 
-#include <algorithm>
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -14,42 +11,33 @@ namespace eng::text {
 
 enum class Kind { Neutral, Ltr, Rtl, Digit };
 
+/// An ISO 15924 script tag packed as HarfBuzz packs it ('Latn' is 0x4C61746E).
+constexpr uint32_t scriptTag(const char (&s)[5]) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(s[0])) << 24 |
+           static_cast<uint32_t>(static_cast<unsigned char>(s[1])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(s[2])) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(s[3]));
+}
+
 struct CharClass {
     Kind kind;
-    const char* script;  // ISO 15924 tag for shaping; nullptr: take the neighbours'
+    uint32_t script;  // ISO 15924 tag for shaping; 0: take the neighbours'
 };
 
 CharClass classify(uint32_t cp);
 
-/// Joiners and marks stay with the glyph before them even if that font does not list them.
+/// Joiners, marks and variation selectors stay with the glyph before them even if that font
+/// does not list them.
 bool bindsToPrevious(uint32_t cp);
 
-/// Embedding level of every character (0/1 for a left-to-right/right-to-left line, one more
-/// for text running against the line).
-std::vector<int> resolveLevels(const std::vector<uint32_t>& cps, const std::vector<CharClass>& cls);
+struct BidiLine {
+    /// Embedding level of every character (0/1 for a left-to-right/right-to-left line, one
+    /// more for text running against the line, and so on).
+    std::vector<int> levels;
+    /// The logical index of the character at each visual position, left to right.
+    std::vector<int> visual;
+};
 
-/// Reverses every stretch of runs at each level from the highest down to the lowest odd
-/// one: runs (anything with a level) from logical to visual order.
-template <class Run>
-void reorderRuns(std::vector<Run>& runs) {
-    int highest = 0, lowestOdd = 99;
-    for (const Run& r : runs) {
-        highest = std::max(highest, r.level);
-        if (r.level & 1) lowestOdd = std::min(lowestOdd, r.level);
-    }
-    for (int level = highest; level >= lowestOdd && level > 0; --level) {
-        size_t i = 0;
-        while (i < runs.size()) {
-            if (runs[i].level < level) {
-                ++i;
-                continue;
-            }
-            size_t j = i;
-            while (j < runs.size() && runs[j].level >= level) ++j;
-            std::reverse(runs.begin() + static_cast<long>(i), runs.begin() + static_cast<long>(j));
-            i = j;
-        }
-    }
-}
+BidiLine resolveBidi(const std::vector<uint32_t>& cps);
 
 }  // namespace eng::text

@@ -2,10 +2,11 @@
 // each measured as its font shapes it.
 #include "text_layout.h"
 
+#include <hb.h>
+
 #include <algorithm>
 
 #include "engine/utf8.h"
-#include "script_runs.h"
 
 namespace eng::text {
 namespace {
@@ -26,7 +27,9 @@ TTF_Font* fontFor(uint32_t cp, bool weak, TTF_Font* previous, TTF_Font* primary,
 }  // namespace
 
 void shapeAs(TTF_Font* font, const Run& run) {
-    TTF_SetFontScriptName(font, run.script);
+    char name[5] = {};
+    hb_tag_to_string(run.script, name);
+    TTF_SetFontScriptName(font, name);
     TTF_SetFontDirection(font, (run.level & 1) ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
 }
 
@@ -36,14 +39,15 @@ Line layoutLine(const std::string& textLine, TTF_Font* primary, const Fallbacks&
     std::vector<CharClass> cls;
     cls.reserve(cps.size());
     for (uint32_t cp : cps) cls.push_back(classify(cp));
-    std::vector<int> levels = resolveLevels(cps, cls);
+    const BidiLine bidi = resolveBidi(cps);
+    const std::vector<int>& levels = bidi.levels;
 
     // Scripts of neutrals and digits come from the text before them, or else after them.
-    std::vector<const char*> scripts(cps.size(), nullptr);
-    const char* current = nullptr;
+    std::vector<uint32_t> scripts(cps.size(), 0);
+    uint32_t current = 0;
     for (size_t i = 0; i < cps.size(); ++i)
         scripts[i] = current = cls[i].script ? cls[i].script : current;
-    current = "Zyyy";
+    current = scriptTag("Zyyy");
     for (size_t i = cps.size(); i-- > 0;) {
         if (cls[i].script)
             current = cls[i].script;
@@ -51,23 +55,33 @@ Line layoutLine(const std::string& textLine, TTF_Font* primary, const Fallbacks&
             scripts[i] = current;
     }
 
+    // Runs in logical order, then in the order their characters are seen in.
+    std::vector<Run> logical;
+    std::vector<size_t> runOf(cps.size());
     TTF_Font* previous = nullptr;
     for (size_t i = 0; i < cps.size(); ++i) {
         bool weak = cls[i].kind == Kind::Neutral || cls[i].kind == Kind::Digit;
         TTF_Font* font = fontFor(cps[i], weak, previous, primary, fallbacks);
         previous = font;
-        if (line.runs.empty() || line.runs.back().font != font ||
-            line.runs.back().level != levels[i] ||
-            std::string(line.runs.back().script) != scripts[i]) {
+        if (logical.empty() || logical.back().font != font || logical.back().level != levels[i] ||
+            logical.back().script != scripts[i]) {
             Run run;
             run.font = font;
             run.script = scripts[i];
             run.level = levels[i];
-            line.runs.push_back(std::move(run));
+            logical.push_back(std::move(run));
         }
-        utf8::append(line.runs.back().utf8, cps[i]);
+        utf8::append(logical.back().utf8, cps[i]);
+        runOf[i] = logical.size() - 1;
     }
-    reorderRuns(line.runs);
+    // A run is at one level, so its characters stay together when the line is reordered.
+    std::vector<bool> placed(logical.size(), false);
+    for (int i : bidi.visual) {
+        const size_t r = runOf[static_cast<size_t>(i)];
+        if (placed[r]) continue;
+        placed[r] = true;
+        line.runs.push_back(std::move(logical[r]));
+    }
 
     // A line is as tall as the label's face makes it, and taller only where a fallback
     // face's letters really reach: fallback faces declare room for stacked marks (Arabic's

@@ -7,16 +7,18 @@
 #include <SDL_ttf.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "font_cache.h"
+#include "script_runs.h"
 
 namespace eng::text {
 
 struct Run {
     TTF_Font* font = nullptr;
-    const char* script = "Zyyy";
+    uint32_t script = scriptTag("Zyyy");
     int level = 0;  // odd: shaped right to left
     std::string utf8;
     int x = 0;
