@@ -102,7 +102,7 @@ bool startBoard(unsigned long long seed, ModeId mode) {
 
 bool boardRunning(const char* screenName) {
     PianoBoard* b = hands::board();
-    return b && !b->popup_layer && hands::screen() == screenName;
+    return b && !b->popup()->popup_layer && hands::screen() == screenName;
 }
 
 }  // namespace bench

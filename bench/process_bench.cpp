@@ -118,8 +118,8 @@ int runClassic() {
     PianoBoard* b = hands::board();
     if (!b || b->tapped_count != 100)
         return fail("the game did not end with 100 black tiles tapped");
-    for (int i = 0; i < 600 && !b->popup_layer; ++i) hands::frames(1);
-    if (!b->popup_layer) return fail("no result popup");
+    for (int i = 0; i < 600 && !b->popup()->popup_layer; ++i) hands::frames(1);
+    if (!b->popup()->popup_layer) return fail("no result popup");
     const double cpu = cpuSeconds() - cpu0;
     const double wall = secondsSince(wall0);
     const unsigned long long frames = director().frameCount();
@@ -212,7 +212,7 @@ public:
         if (!plain) return false;
         hands::tapView(hands::viewCentre(*plain));
         PianoBoard* b = hands::board();
-        if (!b || !until([&] { return b->popup_layer != nullptr; }, 600)) return false;
+        if (!b || !until([&] { return b->popup()->popup_layer != nullptr; }, 600)) return false;
         frames(75);
         if (!bench::tap("level_button") || !screenIs("Main_LevelScreen")) return false;
         frames(45);

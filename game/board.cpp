@@ -52,7 +52,7 @@ void addShade(eng::Label* label) {
 
 }  // namespace
 
-PianoBoard::PianoBoard(ModeId mode) : rules_(&modeRules(mode)) {}
+PianoBoard::PianoBoard(ModeId mode) : rules_(&modeRules(mode)), popup_(*rules_) {}
 
 PianoBoard::~PianoBoard() = default;
 
@@ -284,7 +284,14 @@ void PianoBoard::wrongTap() {
     scheduleOnce(&PianoBoard::set_touch_enable, r.inputPauseAfterWrongTap);
 }
 
+bool PianoBoard::hasResult() const {
+    // A time trial lost before its end has no time: what its clock read would go on a
+    // lower-is-better board above every finished run.
+    return finished || rules().bestKind != BestKind::LowerTimeAsFloat;
+}
+
 bool PianoBoard::storeIfBetter() {
+    if (!hasResult()) return false;
     const ModeRules& r = rules();
     eng::SettingsStore& store = eng::SettingsStore::instance();
     const float best = r.bestKind == BestKind::LowerTimeAsFloat
@@ -300,6 +307,20 @@ bool PianoBoard::storeIfBetter() {
     }
     store.flush();
     return true;
+}
+
+void PianoBoard::complete_popup(float dt) {
+    (void)dt;
+    if (popup_.isBuilt()) return;  // one popup per screen
+    // The result is final only now: Time counts the hits between its end and the popup, and
+    // a gliding board ends without endGame. A best already stored at the end is not beaten
+    // again by the same result, so a second look writes nothing.
+    GameResult outcome;
+    outcome.value = result();
+    outcome.text = resultText();
+    outcome.posts = hasResult();
+    outcome.newBest = storeIfBetter();
+    popup_.build(*this, *status_label, outcome);
 }
 
 void PianoBoard::setStatus(const char* key) { status_label->setString(lookUp(key)); }

@@ -1,5 +1,5 @@
-// The tile board and the result popup that every mode screen carries, written once and tuned
-// by the mode's row of mode_rules.h (the board in board.cpp, the popup in result_popup.cpp).
+// The tile board that every mode screen carries, written once and tuned by the mode's row of
+// mode_rules.h; at the end of a game it builds its result popup (result_popup.h).
 // The mode classes derive from PianoBoard and add their clock, their score rule and their end
 // rules through the hooks below.
 #pragma once
@@ -12,6 +12,7 @@
 #include "engine/scene.h"
 #include "engine/sprite.h"
 #include "game/mode_rules.h"
+#include "game/result_popup.h"
 
 class PianoBoard : public eng::Layer {
 public:
@@ -45,19 +46,11 @@ public:
     int target_count = 0;
     bool started = false;
 
-    // --- popup members (result_popup.cpp) ------------------------------------------------
-    eng::Layer* popup_layer = nullptr;
-    eng::ImageButton* backdrop_button = nullptr;
-    eng::ImageButton* level_button = nullptr;
-    eng::ImageButton* replay_button = nullptr;
-    eng::Label* score_value = nullptr;
-    eng::Label* score_caption = nullptr;
-    eng::Label* best_value = nullptr;
-    eng::Label* best_caption = nullptr;
-    eng::ImageButton* facebook_button = nullptr;
-    eng::ImageButton* twitter_button = nullptr;
-    eng::ImageButton* video_button = nullptr;
-    eng::Label* video_caption = nullptr;
+    /// The result popup; its layer and parts are empty until the game's end builds it.
+    ResultPopup* popup() { return &popup_; }
+    const ResultPopup* popup() const { return &popup_; }
+
+    static void playEffect(const char* file);
 
 protected:
     // --- the board's own state, for it and the modes ------------------------------------
@@ -68,9 +61,8 @@ protected:
     bool lost = false;
     /// Set when the game reaches its end (the goal or the time-out), lost or not afterwards.
     bool finished = false;
-    int popup_tap_count = 0;
 
-    // --- scheduled steps and the popup's button callbacks --------------------------------
+    // --- scheduled steps ------------------------------------------------------------------
     /// One row step down with the refill of the row that wraps.
     /// Gliding boards override it with their scheduled tick.
     virtual void scroll(float dt);
@@ -78,15 +70,9 @@ protected:
     void set_keypad_enable(float dt);
     void full_ad(float dt);
 
-    /// Builds the result popup; runs once, from the scheduler.
+    /// Stores the result if it is the new best, then builds the result popup; runs once,
+    /// from the scheduler.
     void complete_popup(float dt);
-    // Popup buttons; the tapped button is ignored.
-    void level(eng::Node* sender);
-    void replay(eng::Node* sender);
-    void facebook(eng::Node* sender);
-    void Twitter(eng::Node* sender);
-    void VideoAd(eng::Node* sender);
-    void complete_bg(eng::Node* sender);
 
     int tileCount() const { return 4 * rules_->rows; }
     /// Tiles are numbered from 1, four a row: a row starts at 4r + 1.
@@ -122,7 +108,11 @@ protected:
     /// The end of a won or timed-out game: message, store, advert, popup.
     void endGame(const char* messageKey);
     void wrongTap();
-    /// Writes result() under the mode's key when it beats the stored best; true if written.
+    /// Whether the game has a result to store and post: a count always does, a time trial's
+    /// time only once the game has finished.
+    bool hasResult() const;
+    /// Writes result() under the mode's key when the game has one and it beats the stored
+    /// best; true if written. The one place a best is written.
     bool storeIfBetter();
     /// Whitens (or hides) tiles first..first+3 and deals a black one among them, or puts in
     /// a finish row once the goal is near. Entries past the board are skipped.
@@ -131,7 +121,6 @@ protected:
     void dealBlack(int first, bool opening);
     void setStatus(const char* key);
     void schedulePopup(float delay, bool restart);
-    static void playEffect(const char* file);
     static void preloadSounds();
     /// Gliding boards mark refilled black tiles with this until their tick's pass is over,
     /// so the miss test cannot catch a tile refilled while its row is still below the edge.
@@ -143,13 +132,7 @@ private:
     void placeTiles();
     void buildLabels();
     void firstTouch();
-    eng::ImageButton* addButton(const char* name, const char* image, eng::Vec2 pos,
-                                void (PianoBoard::*callback)(eng::Node*));
-    /// The score and best captions and values; modes that store their best in the popup
-    /// do it between the best caption and the best value.
-    void addScores();
-    eng::Label* addPopupLabel(const char* name, const std::string& text, float size, eng::Vec2 pos,
-                              eng::Color3B color);
 
     const ModeRules* rules_;
+    ResultPopup popup_;
 };

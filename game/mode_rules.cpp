@@ -61,7 +61,6 @@ constexpr ModeRules arcade() {
     r.completionRestartsPopup = false;
     r.storedKey = keys::kArcadeBest;
     r.bestKind = BestKind::HigherCountAsInt;
-    r.popupStoresBest = true;
     r.submitAt = SubmitAt::AfterPopupLayer;
     r.backdropMenuPos = {384, 512};
     r.replayTarget = &Piano_Arcade::createScene;
@@ -93,8 +92,7 @@ constexpr ModeRules timed() {
     r.completionRestartsPopup = false;
     r.storedKey = keys::kTimeBest;
     r.bestKind = BestKind::HigherCountAsInt;
-    r.popupStoresBest = true;
-    r.popupSubmitsNewBest = true;
+    r.submitsLateBest = true;
     r.bestShowsZero = true;
     r.submitAt = SubmitAt::BeforePopupLayer;
     r.replayTarget = &Piano_Time::createScene;

@@ -82,10 +82,9 @@ struct ModeRules {
     // --- best score and popup -----------------------------------------------------------
     const char* storedKey = keys::kClassicBest;
     BestKind bestKind = BestKind::LowerTimeAsFloat;
-    /// Gliding and Time boards compare and store their best inside complete_popup.
-    bool popupStoresBest = false;
-    /// Time only: a best stored by the popup itself also goes to the 64-bit leaderboard call.
-    bool popupSubmitsNewBest = false;
+    /// Time only: a best first reached when the popup opens (after a wrong tap, or by hits
+    /// after the end) also goes to the 64-bit leaderboard call.
+    bool submitsLateBest = false;
     /// "%d" shows a best of 0 as "0"; "%.d" shows it as nothing.
     bool bestShowsZero = false;
     SubmitAt submitAt = SubmitAt::Last;

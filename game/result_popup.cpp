@@ -1,5 +1,7 @@
-// The result popup every board opens at the end of a game: score, best, the way back, a new
-// game and the sharing buttons, laid out in the design area and scaled with the window.
+// The result popup every board opens at the end of a game, laid out in the design area and
+// scaled with the window.
+#include "game/result_popup.h"
+
 #include <cstdio>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "engine/device.h"
 #include "engine/settings.h"
 #include "game/board.h"
+#include "game/mode_rules.h"
 #include "host/admob_helper.h"
 #include "i18n/language_keys.h"
 #include "i18n/language_manager.h"
@@ -27,8 +30,8 @@ constexpr float kCaptionSmall = 0.7f;  // captions whose words run long in that 
 
 }  // namespace
 
-eng::ImageButton* PianoBoard::addButton(const char* name, const char* image, eng::Vec2 pos,
-                                        void (PianoBoard::*callback)(eng::Node*)) {
+eng::ImageButton* ResultPopup::addButton(const char* name, const char* image, eng::Vec2 pos,
+                                         void (ResultPopup::*callback)(eng::Node*)) {
     ENG_ASSERT(popup_layer && "the popup's parts go on its layer, which is made first");
     const eng::Vec2 f = fit::windowFactors();
     auto button = eng::ImageButton::create(
@@ -44,8 +47,8 @@ eng::ImageButton* PianoBoard::addButton(const char* name, const char* image, eng
     return raw;
 }
 
-eng::Label* PianoBoard::addPopupLabel(const char* name, const std::string& text, float size,
-                                      eng::Vec2 pos, eng::Color3B color) {
+eng::Label* ResultPopup::addPopupLabel(const char* name, const std::string& text, float size,
+                                       eng::Vec2 pos, eng::Color3B color) {
     ENG_ASSERT(popup_layer && "the popup's parts go on its layer, which is made first");
     const eng::Vec2 f = fit::windowFactors();
     auto label = eng::Label::create(text, board::kFont, size);
@@ -57,20 +60,18 @@ eng::Label* PianoBoard::addPopupLabel(const char* name, const std::string& text,
     return popup_layer->addChild(std::move(label));
 }
 
-void PianoBoard::addScores() {
-    const ModeRules& r = rules();
+void ResultPopup::addScores(const std::string& scoreText) {
+    const ModeRules& r = *rules_;
     const eng::Language language = eng::Device::currentLanguage();
     score_caption = addPopupLabel("score_caption", LanguageManager::getString(textkey::kYourScore),
                                   40, {300, 630}, eng::colors::kBlack);
     if (language == eng::Language::Italian) score_caption->setScale(kCaptionSmall);
-    score_value = addPopupLabel("score_value", resultText(), 60, {300, 580}, eng::colors::kRed);
+    score_value = addPopupLabel("score_value", scoreText, 60, {300, 580}, eng::colors::kRed);
     score_value->setEdge(board::kTextEdge);
 
     best_caption = addPopupLabel("best_caption", LanguageManager::getString(textkey::kBestScore),
                                  40, {300, 480}, eng::colors::kBlack);
     if (language == eng::Language::Russian) best_caption->setScale(kCaptionSmall);
-    if (r.popupStoresBest && storeIfBetter() && r.popupSubmitsNewBest)
-        AdmobHelper::submitScore(static_cast<long>(result()));
     char best[16];
     int stored = eng::SettingsStore::instance().getInteger(r.storedKey);
     // "%.d" prints a stored 0 as nothing at all; Time's "%d" shows it.
@@ -83,46 +84,44 @@ void PianoBoard::addScores() {
     best_value->setEdge(board::kTextEdge);
 }
 
-void PianoBoard::complete_popup(float dt) {
-    (void)dt;
-    if (popup_layer) return;  // one popup per screen
-    const ModeRules& r = rules();
-    // A time trial lost before its end has no time: what its clock read would go on a
-    // lower-is-better board above every finished run.
-    const bool posts = finished || r.bestKind != BestKind::LowerTimeAsFloat;
-    auto post = [this, posts](SubmitAt at) {
-        if (posts && rules().submitAt == at)
-            AdmobHelper::Submit_Score(static_cast<int>(result()));  // truncated toward zero
+void ResultPopup::build(eng::Layer& board, eng::Label& endMessage, const GameResult& result) {
+    ENG_ASSERT(!popup_layer && "one popup per board");
+    const ModeRules& r = *rules_;
+    auto post = [&r, &result](SubmitAt at) {
+        if (result.posts && r.submitAt == at)
+            AdmobHelper::Submit_Score(static_cast<int>(result.value));  // truncated toward zero
     };
 
     post(SubmitAt::BeforePopupLayer);
     auto layer = eng::createLayer<eng::Layer>();
     layer->setName("popup_layer");
-    popup_layer = addChild(std::move(layer), 990);  // squeezed with the board
+    popup_layer = board.addChild(std::move(layer), 990);  // squeezed with the board
     popup_layer->setScale(0);
     post(SubmitAt::AfterPopupLayer);
     popup_layer->runAction(popIn());
-    status_label->runAction(popIn());
+    endMessage.runAction(popIn());
 
     const eng::Vec2 f = fit::windowFactors();
     backdrop_button = addButton("backdrop_button", "White_Piano_tile.png", r.backdropMenuPos,
-                                &PianoBoard::complete_bg);
+                                &ResultPopup::complete_bg);
     backdrop_button->setScaleX(f.x * 10);
     backdrop_button->setScaleY(f.y * 10);
     backdrop_button->setColor(kBackdropRose);
 
     level_button =
-        addButton("level_button", "COMPLETE_SCREEN_menu.png", {530, 630}, &PianoBoard::level);
+        addButton("level_button", "COMPLETE_SCREEN_menu.png", {530, 630}, &ResultPopup::level);
     replay_button =
-        addButton("replay_button", "COMPLETE_SCREEN_replay.png", {530, 480}, &PianoBoard::replay);
+        addButton("replay_button", "COMPLETE_SCREEN_replay.png", {530, 480}, &ResultPopup::replay);
 
-    addScores();
+    addScores(result.text);
+    if (result.newBest && r.submitsLateBest)
+        AdmobHelper::submitScore(static_cast<long>(result.value));
 
     facebook_button =
-        addButton("facebook_button", "FaceBook_sharing.png", {226, 300}, &PianoBoard::facebook);
+        addButton("facebook_button", "FaceBook_sharing.png", {226, 300}, &ResultPopup::facebook);
     twitter_button =
-        addButton("twitter_button", "Twitter_sharing.png", {530, 300}, &PianoBoard::Twitter);
-    video_button = addButton("video_button", "Video_Ad.png", {384, 300}, &PianoBoard::VideoAd);
+        addButton("twitter_button", "Twitter_sharing.png", {530, 300}, &ResultPopup::Twitter);
+    video_button = addButton("video_button", "Video_Ad.png", {384, 300}, &ResultPopup::VideoAd);
 
     auto caption =
         eng::Label::create(LanguageManager::getString(textkey::kVideoAds), board::kFont, 25);
@@ -136,39 +135,39 @@ void PianoBoard::complete_popup(float dt) {
     post(SubmitAt::Last);
 }
 
-void PianoBoard::level(eng::Node* sender) {
+void ResultPopup::level(eng::Node* sender) {
     (void)sender;
     ENG_ASSERT(popup_layer && "the popup's buttons exist only while it does");
-    playEffect("Tap sound.mp3");
-    nav::goTo(rules().levelTarget);
+    PianoBoard::playEffect("Tap sound.mp3");
+    nav::goTo(rules_->levelTarget);
 }
 
-void PianoBoard::replay(eng::Node* sender) {
+void ResultPopup::replay(eng::Node* sender) {
     (void)sender;
     ENG_ASSERT(popup_layer && "the popup's buttons exist only while it does");
-    playEffect("Tap sound.mp3");
-    nav::goTo(rules().replayTarget);
+    PianoBoard::playEffect("Tap sound.mp3");
+    nav::goTo(rules_->replayTarget);
 }
 
-void PianoBoard::facebook(eng::Node* sender) {
+void ResultPopup::facebook(eng::Node* sender) {
     (void)sender;
-    playEffect("Tap sound.mp3");
+    PianoBoard::playEffect("Tap sound.mp3");
     AdmobHelper::ShareFb();
 }
 
-void PianoBoard::Twitter(eng::Node* sender) {
+void ResultPopup::Twitter(eng::Node* sender) {
     (void)sender;
-    playEffect("Tap sound.mp3");
+    PianoBoard::playEffect("Tap sound.mp3");
     AdmobHelper::shareTwitter();
 }
 
-void PianoBoard::VideoAd(eng::Node* sender) {
+void ResultPopup::VideoAd(eng::Node* sender) {
     (void)sender;
-    playEffect("Tap sound.mp3");
+    PianoBoard::playEffect("Tap sound.mp3");
     AdmobHelper::showVideo();
 }
 
-void PianoBoard::complete_bg(eng::Node* sender) {
+void ResultPopup::complete_bg(eng::Node* sender) {
     (void)sender;
     // The first advert on the 10th tap, then every 9th: the count restarts at 1, not 0.
     if (++popup_tap_count == 10) {

@@ -219,22 +219,27 @@ TEST_F(CaptionsFitTest, PopupCaptionsKeepClearOfItsButtons) {
         PianoBoard* b = start(&Piano_Classic::createScene);
         frames(60);
         ASSERT_TRUE(tap(plainTileAt(b, 290)));
-        ASSERT_LT(
-            framesUntil([b] { return b->popup_layer && b->popup_layer->getScaleX() == 1.0f; }, 200),
-            200);
-        say(b->score_caption, "YOUR SCORE");
-        say(b->best_caption, "BEST SCORE");
-        say(b->video_caption, "Video Ads");
-        b->score_value->setString("999.9");
-        b->best_value->setString("100");
-        const Box level = boxIn(b->level_button, nullptr);
-        const Box replay = boxIn(b->replay_button, nullptr);
-        const Box facebook = boxIn(b->facebook_button, nullptr);
-        const Box twitter = boxIn(b->twitter_button, nullptr);
+        ASSERT_LT(framesUntil(
+                      [b] {
+                          return b->popup()->popup_layer &&
+                                 b->popup()->popup_layer->getScaleX() == 1.0f;
+                      },
+                      200),
+                  200);
+        ResultPopup* p = b->popup();
+        say(p->score_caption, "YOUR SCORE");
+        say(p->best_caption, "BEST SCORE");
+        say(p->video_caption, "Video Ads");
+        p->score_value->setString("999.9");
+        p->best_value->setString("100");
+        const Box level = boxIn(p->level_button, nullptr);
+        const Box replay = boxIn(p->replay_button, nullptr);
+        const Box facebook = boxIn(p->facebook_button, nullptr);
+        const Box twitter = boxIn(p->twitter_button, nullptr);
         // Left of the two buttons on the right, inside the window, clear of every button.
         const Box column{kWindow.left, 0, level.left - 8, 1024};
         for (eng::Label* label :
-             {b->score_caption, b->score_value, b->best_caption, b->best_value}) {
+             {p->score_caption, p->score_value, p->best_caption, p->best_value}) {
             SCOPED_TRACE(label->getName());
             const Box drawn = boxIn(label, nullptr);
             EXPECT_TRUE(drawn.inside(column)) << drawn;
@@ -242,8 +247,8 @@ TEST_F(CaptionsFitTest, PopupCaptionsKeepClearOfItsButtons) {
                 EXPECT_FALSE(drawn.overlaps(button)) << drawn;
         }
         EXPECT_TRUE(
-            onDisc(boxIn(b->video_caption, b->video_button), b->video_button, Glyph::CameraAbove))
-            << boxIn(b->video_caption, b->video_button);
+            onDisc(boxIn(p->video_caption, p->video_button), p->video_button, Glyph::CameraAbove))
+            << boxIn(p->video_caption, p->video_button);
     }
 }
 

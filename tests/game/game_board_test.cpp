@@ -53,7 +53,7 @@ protected:
     PianoBoard* lostGameWithPopup(const Mode& m) {
         PianoBoard* b = start(m.factory);
         EXPECT_TRUE(tap(plainTileAt(b, 290)));
-        framesUntil([b] { return b->popup_layer != nullptr; }, 120);
+        framesUntil([b] { return b->popup()->popup_layer != nullptr; }, 120);
         frames(120);  // pop-in done, input back on
         return b;
     }
@@ -174,15 +174,15 @@ TEST_F(BoardTest, FirstTouchOnAPlainTileEndsTheGameAtOnce) {
         for (int f = 1; f <= 120; ++f) {
             frames(1);
             if (!inputBack && eng::isInputEnabled()) inputBack = f;
-            if (!popupAt && b->popup_layer) popupAt = f;
+            if (!popupAt && b->popup()->popup_layer) popupAt = f;
         }
         EXPECT_EQ(inputBack, c.inputPauseFrames);
         EXPECT_EQ(popupAt, c.popupFrames);
-        ASSERT_NE(b->popup_layer, nullptr);
-        EXPECT_FLOAT_EQ(b->popup_layer->getScaleX(), 1.0f) << "grown in";
+        ASSERT_NE(b->popup()->popup_layer, nullptr);
+        EXPECT_FLOAT_EQ(b->popup()->popup_layer->getScaleX(), 1.0f) << "grown in";
         EXPECT_FLOAT_EQ(b->status_label->getScaleX(), 1.0f);
-        EXPECT_EQ(text(b->score_value), c.score);
-        EXPECT_EQ(text(b->best_value), c.best);
+        EXPECT_EQ(text(b->popup()->score_value), c.score);
+        EXPECT_EQ(text(b->popup()->best_value), c.best);
         EXPECT_EQ(hostCalls("submitScore"), c.posts ? 1 : 0);
         if (c.posts) {
             EXPECT_EQ(lastHostArgs("submitScore"), std::vector<double>{0});
@@ -205,22 +205,22 @@ TEST_F(BoardTest, PopupShowsItsItemsWithTheirCaptions) {
         SetUp();
         eng::Device::setLanguageOverride(c.language);
         PianoBoard* b = lostGameWithPopup(kModes[0]);
-        ASSERT_NE(b->popup_layer, nullptr);
-        EXPECT_EQ(b->popup_layer->getParent(), b);
-        EXPECT_EQ(b->popup_layer->getLocalZOrder(), 990);
-        EXPECT_FLOAT_EQ(b->score_caption->getScaleX(), c.scoreCaption);
-        EXPECT_FLOAT_EQ(b->best_caption->getScaleY(), c.bestCaption);
-        EXPECT_EQ(text(b->score_caption), tr("YOUR SCORE"));
-        EXPECT_EQ(text(b->best_caption), tr("BEST SCORE"));
-        EXPECT_EQ(text(b->video_caption), tr("Video Ads"));
-        EXPECT_EQ(b->video_caption->getParent(), b->video_button);
-        const eng::ImageButton* buttons[] = {b->backdrop_button, b->level_button,
-                                             b->replay_button,   b->facebook_button,
-                                             b->twitter_button,  b->video_button};
+        ASSERT_NE(b->popup()->popup_layer, nullptr);
+        EXPECT_EQ(b->popup()->popup_layer->getParent(), b);
+        EXPECT_EQ(b->popup()->popup_layer->getLocalZOrder(), 990);
+        EXPECT_FLOAT_EQ(b->popup()->score_caption->getScaleX(), c.scoreCaption);
+        EXPECT_FLOAT_EQ(b->popup()->best_caption->getScaleY(), c.bestCaption);
+        EXPECT_EQ(text(b->popup()->score_caption), tr("YOUR SCORE"));
+        EXPECT_EQ(text(b->popup()->best_caption), tr("BEST SCORE"));
+        EXPECT_EQ(text(b->popup()->video_caption), tr("Video Ads"));
+        EXPECT_EQ(b->popup()->video_caption->getParent(), b->popup()->video_button);
+        const eng::ImageButton* buttons[] = {
+            b->popup()->backdrop_button, b->popup()->level_button,   b->popup()->replay_button,
+            b->popup()->facebook_button, b->popup()->twitter_button, b->popup()->video_button};
         for (const eng::ImageButton* button : buttons) {
             ASSERT_NE(button, nullptr);
             EXPECT_EQ(button->getParent()->getName(), button->getName() + "_menu");
-            EXPECT_EQ(button->getParent()->getParent(), b->popup_layer);
+            EXPECT_EQ(button->getParent()->getParent(), b->popup()->popup_layer);
         }
     }
 }
@@ -228,11 +228,11 @@ TEST_F(BoardTest, PopupShowsItsItemsWithTheirCaptions) {
 TEST_F(BoardTest, ShareAndVideoButtonsClickThenAskTheHost) {
     struct Case {
         const char* button;
-        eng::ImageButton* PianoBoard::*member;
+        eng::ImageButton* ResultPopup::*member;
         const char* hostMethod;
-    } cases[] = {{"facebook", &PianoBoard::facebook_button, "shareFb"},
-                 {"twitter", &PianoBoard::twitter_button, "shareTwitter"},
-                 {"video", &PianoBoard::video_button, "displayVideoAds"}};
+    } cases[] = {{"facebook", &ResultPopup::facebook_button, "shareFb"},
+                 {"twitter", &ResultPopup::twitter_button, "shareTwitter"},
+                 {"video", &ResultPopup::video_button, "displayVideoAds"}};
     for (const Mode& m : kModes) {
         SCOPED_TRACE(m.screen);
         SetUp();
@@ -240,7 +240,7 @@ TEST_F(BoardTest, ShareAndVideoButtonsClickThenAskTheHost) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.button);
             events.clear();
-            ASSERT_TRUE(tap(b->*c.member));
+            ASSERT_TRUE(tap(b->popup()->*c.member));
             EXPECT_EQ(effects("Tap sound.mp3"), 1);
             int click = firstEvent("effect", "file", "Tap sound.mp3");
             int call = firstEvent("host", "method", c.hostMethod);
@@ -277,18 +277,18 @@ TEST_F(BoardTest, LevelAndReplayClickThenLeave) {
         SetUp();
         PianoBoard* b = lostGameWithPopup(m);
         events.clear();
-        ASSERT_TRUE(tap(b->replay_button));
+        ASSERT_TRUE(tap(b->popup()->replay_button));
         EXPECT_EQ(effects("Tap sound.mp3"), 1);
         frames(1);
         EXPECT_EQ(runningScreen(), m.screen);
         ASSERT_NE(runningBoard(), nullptr);
-        EXPECT_EQ(runningBoard()->popup_layer, nullptr) << "a fresh game";
+        EXPECT_EQ(runningBoard()->popup()->popup_layer, nullptr) << "a fresh game";
         EXPECT_LT(firstEvent("effect", "file", "Tap sound.mp3"),
                   firstEvent("scene", "screen", m.screen));
 
         b = lostGameWithPopup(m);
         events.clear();
-        ASSERT_TRUE(tap(b->level_button));
+        ASSERT_TRUE(tap(b->popup()->level_button));
         EXPECT_EQ(effects("Tap sound.mp3"), 1);
         frames(1);
         EXPECT_EQ(runningScreen(), m.levelScreen);

@@ -90,13 +90,13 @@ TEST_F(ClassicTest, HundredBlackTapsWinAndThePopupShowsTheSameTime) {
         EXPECT_FLOAT_EQ(storedFloat(c.otherKey), 100.0f);
         EXPECT_LT(firstEvent("store", "key", c.key), firstEvent("host", "method", "showFullAd"));
 
-        EXPECT_EQ(framesUntil([b] { return b->popup_layer != nullptr; }, 120), 60);
+        EXPECT_EQ(framesUntil([b] { return b->popup()->popup_layer != nullptr; }, 120), 60);
         EXPECT_EQ(game->elapsed, time) << "the clock stopped at the 100th hit";
         char shown[16];
         std::snprintf(shown, sizeof shown, "%.1f", static_cast<double>(time));
-        EXPECT_EQ(text(b->score_value), shown);
+        EXPECT_EQ(text(b->popup()->score_value), shown);
         std::snprintf(shown, sizeof shown, "%d", static_cast<int>(time));
-        EXPECT_EQ(text(b->best_value), shown);
+        EXPECT_EQ(text(b->popup()->best_value), shown);
         EXPECT_EQ(hostCalls("submitScore"), 1);
         EXPECT_EQ(lastHostArgs("submitScore"), std::vector<double>{double(static_cast<int>(time))});
     }
@@ -158,8 +158,10 @@ TEST_F(ClassicTest, ANewTimeIsStoredWhenItIsBelowTheStoredTimeItself) {
         ASSERT_EQ(text(b->status_label), tr("Level Complete"));
         EXPECT_EQ(storeWrites("best_score"), c.written ? 1 : 0);
         EXPECT_FLOAT_EQ(storedFloat("best_score"), c.written ? classic(b)->elapsed : c.stored);
-        ASSERT_LE(framesUntil([b] { return b->popup_layer != nullptr; }, 120), 120);
-        EXPECT_EQ(text(b->best_value), c.bestShown);
+        ASSERT_LE(framesUntil([b] { return b->popup()->popup_layer != nullptr; }, 120), 120);
+        EXPECT_EQ(storeWrites("best_score"), c.written ? 1 : 0)
+            << "the popup's second look at the same time writes nothing more";
+        EXPECT_EQ(text(b->popup()->best_value), c.bestShown);
     }
 }
 
@@ -176,7 +178,7 @@ TEST_F(ClassicTest, WhiteTapBeforeThePopupKeepsOnePopupOnTime) {
     EXPECT_EQ(hostCalls("showFullAd"), 2);
     const float time = classic(b)->elapsed;
     // The popup keeps the completion's timing: 1.0 s after it, not 0.8 s after the tap.
-    EXPECT_EQ(framesUntil([b] { return b->popup_layer != nullptr; }, 120), 50);
+    EXPECT_EQ(framesUntil([b] { return b->popup()->popup_layer != nullptr; }, 120), 50);
     frames(120);
     int popups = 0;
     for (eng::Node* n : b->getChildren()) popups += n->getName() == "popup_layer";
@@ -219,9 +221,9 @@ TEST_F(ClassicTest, AHundredthHitAfterALossNeitherCompletesNorStores) {
         EXPECT_FLOAT_EQ(storedFloat(c.key), 100.0f);
         EXPECT_EQ(hostCalls("showFullAd"), 1) << "no completion advert";
         // The popup keeps the loss's timing: 0.8 s after the wrong tap.
-        EXPECT_EQ(framesUntil([b] { return b->popup_layer != nullptr; }, 120), 24);
+        EXPECT_EQ(framesUntil([b] { return b->popup()->popup_layer != nullptr; }, 120), 24);
         EXPECT_EQ(classic(b)->elapsed, lostAt);
-        EXPECT_EQ(text(b->best_value), "100");
+        EXPECT_EQ(text(b->popup()->best_value), "100");
         EXPECT_EQ(hostCalls("submitScore"), 0) << "a lost time trial has no time to post";
     }
 }
@@ -290,18 +292,18 @@ TEST_F(ClassicTest, PictureModeShowsOnlyBlackTilesOverThePicture) {
 
     tap(plainTileAt(b, 290));  // the picture between the black tiles
     EXPECT_EQ(text(b->status_label), tr("Do Not Touch Image"));
-    framesUntil([b] { return b->popup_layer != nullptr; }, 120);
-    ASSERT_NE(b->video_button, nullptr);
+    framesUntil([b] { return b->popup()->popup_layer != nullptr; }, 120);
+    ASSERT_NE(b->popup()->video_button, nullptr);
     // Drawn as every other popup draws it: the button's own red and its camera, not a flat
     // black disc.
-    EXPECT_EQ(b->video_button->getColor(), eng::colors::kWhite);
-    EXPECT_EQ(b->video_button->getNormalImage(), "Video_Ad.png");
+    EXPECT_EQ(b->popup()->video_button->getColor(), eng::colors::kWhite);
+    EXPECT_EQ(b->popup()->video_button->getNormalImage(), "Video_Ad.png");
     frames(60);
-    tap(b->replay_button);
+    tap(b->popup()->replay_button);
     frames(1);
     auto* again = dynamic_cast<Piano_Classic_BG*>(runningBoard());
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->popup_layer, nullptr);
+    EXPECT_EQ(again->popup()->popup_layer, nullptr);
     EXPECT_EQ(again->background_picture->getImage(), "Piano_bg_3.png");
 }
 

@@ -131,7 +131,7 @@ TEST_F(GlideTest, AnUntappedOpeningBlackTileEndsTheGameWhenItPasses) {
             for (int f = 1; f <= 90; ++f) {
                 frames(1);
                 if (!inputBack && eng::isInputEnabled()) inputBack = f;
-                if (!popupAt && b->popup_layer) popupAt = f;
+                if (!popupAt && b->popup()->popup_layer) popupAt = f;
             }
             EXPECT_EQ(inputBack, 60);
             EXPECT_EQ(popupAt, 60);
@@ -147,7 +147,7 @@ TEST_F(GlideTest, AnUntappedOpeningBlackTileEndsTheGameWhenItPasses) {
                 EXPECT_GE(t->getPositionY(), -41) << t->getName();
                 EXPECT_LE(t->getPositionY(), 2270.5f) << t->getName();
             }
-            EXPECT_EQ(text(b->score_value), "1");
+            EXPECT_EQ(text(b->popup()->score_value), "1");
             EXPECT_EQ(hostCalls("submitScore"), 1);
         }
     }
@@ -279,7 +279,7 @@ TEST_F(GlideTest, TappingARedDecoyLosesLikeAWhiteTile) {
     EXPECT_EQ(effects("gameover.mp3"), 1);
     EXPECT_EQ(text(b->status_label), tr("Do Not Touch White Tile"));
     EXPECT_EQ(b->tile[1]->getColor(), eng::colors::kRed);
-    EXPECT_EQ(framesUntil([b] { return b->popup_layer != nullptr; }, 120), 48);
+    EXPECT_EQ(framesUntil([b] { return b->popup()->popup_layer != nullptr; }, 120), 48);
 }
 
 TEST_F(GlideTest, EachModeKeepsItsOwnBestAndNeverRewritesAnEqualOne) {
@@ -314,12 +314,12 @@ TEST_F(GlideTest, EachModeKeepsItsOwnBestAndNeverRewritesAnEqualOne) {
         for (int i = 0; i < c.points; ++i) tap(startTile);
         tap(plainTileAt(b, 290));
         events.clear();
-        framesUntil([b] { return b->popup_layer != nullptr; }, 120);
+        framesUntil([b] { return b->popup()->popup_layer != nullptr; }, 120);
         EXPECT_EQ(storeWrites(c.key), c.written ? 1 : 0);
         EXPECT_EQ(storeWrites(c.otherKey), 0);
         EXPECT_EQ(store().getInteger(c.otherKey), 1);
-        EXPECT_EQ(text(b->best_value), c.best);
-        EXPECT_EQ(text(b->score_value), std::to_string(c.points));
+        EXPECT_EQ(text(b->popup()->best_value), c.best);
+        EXPECT_EQ(text(b->popup()->score_value), std::to_string(c.points));
         EXPECT_EQ(lastHostArgs("submitScore"), std::vector<double>{double(c.points)});
         EXPECT_EQ(hostCalls("Submit_Score"), 0);
     }

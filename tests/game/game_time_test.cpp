@@ -11,7 +11,7 @@ protected:
         for (int i = 0; i < n; ++i) ASSERT_TRUE(tap(lowestBlack(b)));
     }
     static int popupFrames(PianoBoard* b) {
-        return framesUntil([b] { return b->popup_layer != nullptr; }, 200);
+        return framesUntil([b] { return b->popup()->popup_layer != nullptr; }, 200);
     }
 };
 
@@ -33,7 +33,7 @@ TEST_F(TimeTest, CountdownEndsAfterExactlyAHundredCalls) {
     EXPECT_EQ(popupFrames(b), 60);
     frames(60);
     EXPECT_EQ(text(b->score_label), "-0.0") << "the countdown stopped";
-    EXPECT_EQ(text(b->score_value), "1");
+    EXPECT_EQ(text(b->popup()->score_value), "1");
 }
 
 TEST_F(TimeTest, HundredTilesWinWithTimeLeftAndOnePopup) {
@@ -49,7 +49,7 @@ TEST_F(TimeTest, HundredTilesWinWithTimeLeftAndOnePopup) {
     frames(600);
     EXPECT_EQ(text(b->score_label), left) << "no time-out after a win";
     EXPECT_EQ(text(b->status_label), tr("Level Complete"));
-    EXPECT_EQ(text(b->score_value), "100");
+    EXPECT_EQ(text(b->popup()->score_value), "100");
     EXPECT_EQ(hostCalls("submitScore"), 1);
     EXPECT_EQ(hostCalls("showFullAd"), 1);
 }
@@ -96,8 +96,8 @@ TEST_F(TimeTest, PopupSubmitsANewBestOnlyWhenItStoresIt) {
         ASSERT_LE(popupFrames(b), 60);
         EXPECT_EQ(storeWrites("Time_best_score"), c.writesByPopup);
         const int count = c.hits + c.hitsAfterEnd;
-        EXPECT_EQ(text(b->score_value), std::to_string(count));
-        EXPECT_EQ(text(b->best_value), c.best);
+        EXPECT_EQ(text(b->popup()->score_value), std::to_string(count));
+        EXPECT_EQ(text(b->popup()->best_value), c.best);
         EXPECT_EQ(lastHostArgs("submitScore"), std::vector<double>{double(count)});
         EXPECT_EQ(hostCalls("Submit_Score"), c.writesByPopup);
         if (c.writesByPopup) {

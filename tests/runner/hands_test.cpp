@@ -145,7 +145,7 @@ TEST_F(HandsTest, APlainTileIsNeitherBlackNorAFinishAndTappingItLoses) {
 
     hands::tapView(hands::viewCentre(*plain));
     hands::frames(120);
-    EXPECT_NE(b->popup_layer, nullptr) << "a plain tile did not end the game";
+    EXPECT_NE(b->popup()->popup_layer, nullptr) << "a plain tile did not end the game";
 }
 
 TEST_F(HandsTest, NoBoardNoTiles) {
