@@ -2,7 +2,9 @@
 // temporary file beside its target and is renamed into place, so nothing half-written ever
 // stands at a name; readers open without following a last link and without blocking, and
 // read only regular files of a bounded size. The files the game reads (assets, fonts, the
-// store) are remembered by device and inode, so a screenshot can never land on one of them.
+// store) are remembered by name, and a screenshot compares its target with each of them by
+// device and inode when it is asked for, so it never lands on one through a link or a second
+// name.
 // A file the game keeps for the player (the settings store, a local leaderboard) also has
 // a lock (FileLock), a place for a damaged copy (setAside) and a way to clear what a killed
 // writer left (removeStaleTemporaries).
@@ -53,8 +55,8 @@ enum class ReadResult {
 ReadResult readRegularFile(const std::string& path, std::size_t maxBytes, bool followLink,
                            std::string& out, std::string& why);
 
-/// Remembers the file at path (its device and inode, the link followed) as one the game
-/// reads; does nothing when there is none.
+/// Remembers path as a file the game reads: a later write refuses whatever file then stands
+/// there (compared by device and inode, the link followed). An empty path is ignored.
 void noteOpened(const std::string& path);
 /// Guards every file that is, or later comes to be, at path (the settings store).
 void protectPath(const std::string& path);
