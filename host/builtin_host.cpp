@@ -8,6 +8,7 @@
 #include "engine/jni_glue.h"
 #include "engine/log.h"
 #include "host/admob_helper.h"
+#include "host/local_leaderboard.h"
 #include "i18n/language_keys.h"
 #include "i18n/language_manager.h"
 
@@ -76,6 +77,7 @@ struct HostState {
     long long scoreMode = 0;  // the mode of the last score submitted
     long long score = 0;
     bool scored = false;
+    bool postedThisGame = false;  // a score came since the mode was last started
 };
 
 HostState& state() {
@@ -137,8 +139,19 @@ bool isShare(const BuiltinMethod& m) {
 // for real goes to its handler, which gives its own notice. True when the call is answered.
 bool followScore(const BuiltinMethod& m, long long value) {
     HostState& s = state();
-    if (std::strcmp(m.name, "getClassName") == 0) s.mode = value;
+    if (std::strcmp(m.name, "getClassName") == 0) {
+        s.mode = value;
+        s.postedThisGame = false;
+    }
     if (std::strcmp(m.name, "submitScore") == 0 || std::strcmp(m.name, "Submit_Score") == 0) {
+        // A Time popup that stores a new best posts its count a second time, to the 64-bit
+        // board: one game, one row.
+        const bool again =
+            s.postedThisGame && s.scored && s.scoreMode == s.mode && s.score == value;
+        if (!again)
+            LocalLeaderboard::instance().record(static_cast<int>(s.mode), value,
+                                                LocalLeaderboard::today());
+        s.postedThisGame = true;
         s.score = value;
         s.scoreMode = s.mode;
         s.scored = true;
@@ -260,7 +273,7 @@ void installBuiltinHost(const std::vector<std::string>& lacks) {
     s.lacking.clear();
     s.exceptionPending = false;
     s.mode = s.scoreMode = s.score = 0;
-    s.scored = false;
+    s.scored = s.postedThisGame = false;
     s.classPath = AppActivityClassName ? AppActivityClassName : "";
     for (const std::string& name : lacks) {
         if (isHostMethod(name))
