@@ -72,6 +72,7 @@ struct HostState {
     std::function<void(const std::string&)> noticeSink;
     std::function<void()> exitDialog;
     std::function<void(const std::string&)> share;
+    std::function<void(int)> leaderboard;
     bool exceptionPending = false;
     long long mode = 0;       // as the last "getClassName" gave it
     long long scoreMode = 0;  // the mode of the last score submitted
@@ -155,6 +156,10 @@ bool followScore(const BuiltinMethod& m, long long value) {
         s.score = value;
         s.scoreMode = s.mode;
         s.scored = true;
+    }
+    if (s.leaderboard && std::strcmp(m.name, "displayLeaderBored") == 0) {
+        s.leaderboard(0);  // the main screen's button: every mode's table
+        return true;
     }
     if (!isShare(m) || !s.share) return false;
     s.share(hostShareText());
@@ -298,6 +303,10 @@ void setHostExitDialogHandler(std::function<void()> open) { state().exitDialog =
 
 void setHostShareHandler(std::function<void(const std::string& text)> share) {
     state().share = std::move(share);
+}
+
+void setHostLeaderboardHandler(std::function<void(int mode)> show) {
+    state().leaderboard = std::move(show);
 }
 
 std::string hostShareText() {

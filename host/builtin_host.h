@@ -40,6 +40,11 @@ void setHostNoticeSink(std::function<void(const std::string&)> sink);
 /// nullptr (the default): the request is only recorded, as on a page that has no way out.
 void setHostExitDialogHandler(std::function<void()> open);
 
+/// What answers the leaderboard request ("displayLeaderBored") where the program can show
+/// the computer's own leaderboard: it gets the mode whose table to show, 0 for all five, and
+/// the request gives no notice. nullptr (the default): the request is only announced.
+void setHostLeaderboardHandler(std::function<void(int mode)> show);
+
 /// What answers the share buttons ("shareApp", "shareFb", "shareTwitter") where the program
 /// can share for real: it gets a short text with the last score ("57 in Quaverly Arcade", or
 /// "Quaverly" before any score) and gives its own notice of where the text went. nullptr
