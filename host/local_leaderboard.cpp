@@ -4,8 +4,10 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 
@@ -120,6 +122,10 @@ void LocalLeaderboard::open(const std::string& path) {
     if (path.empty()) return;
     io::protectPath(path);
     io::protectPath(path + ".lock");
+    // No lock file beside a store whose player has posted nothing yet: the first result
+    // takes the lock, and reads what another run may have written by then.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return;
     if (!takeLock()) return;
     std::string text, why;
     switch (io::readRegularFile(path, kMaxFileBytes, false, text, why)) {
@@ -224,8 +230,8 @@ bool LocalLeaderboard::write() {
 }
 
 bool LocalLeaderboard::mergeFromFile() {
-    // Locked only now that its folder exists: another run may have written a table since
-    // this one opened, and both runs' results belong in it.
+    // Locked only now (there was no file, or no folder, when this run opened it): another
+    // run may have written a table since, and both runs' results belong in it.
     std::string text, why;
     std::vector<LeaderboardEntry> disk[kModes];
     switch (io::readRegularFile(path_, kMaxFileBytes, false, text, why)) {

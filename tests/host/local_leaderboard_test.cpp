@@ -198,6 +198,21 @@ TEST_F(LeaderboardTest, AFileOutOfOrderIsReadAsItsBestTen) {
     EXPECT_EQ(scores(board().table(4)), (std::vector<long long>{12, 11, 10, 9, 8, 7, 6, 5, 4, 3}));
 }
 
+// A player who has posted nothing gets no file and no lock beside the store. The first
+// result takes the lock and reads what another run wrote meanwhile: both runs' rows stay.
+TEST_F(LeaderboardTest, TheFirstResultLocksAndKeepsWhatAnotherRunWroteMeanwhile) {
+    EXPECT_TRUE(namesIn(dir.path()).empty());
+    writeAll(path,
+             "{\"2\":[{\"score\":80,\"date\":\"2026-01-01\"},"
+             "{\"score\":20,\"date\":\"2026-01-01\"}]}");
+    EXPECT_TRUE(board().record(2, 50, "2026-01-02"));
+    EXPECT_TRUE(std::filesystem::exists(path + ".lock"));
+    const std::vector<long long> want{80, 50, 20};
+    EXPECT_EQ(scores(board().table(2)), want);
+    board().open(path);
+    EXPECT_EQ(scores(board().table(2)), want);
+}
+
 // Where the file cannot be kept (a folder in its place, a FIFO), the run keeps its scores
 // in memory, says so, and leaves what is there alone.
 TEST_F(LeaderboardTest, WhatIsNotAFileIsLeftAlone) {
