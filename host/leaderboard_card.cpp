@@ -27,6 +27,14 @@ const char* const kModeNames[] = {textkey::kClassic, textkey::kArcade, textkey::
 
 }  // namespace
 
+std::string LeaderboardCard::modeName(int mode) {
+    if (mode < 1 || mode > LocalLeaderboard::kModes) return "";
+    // A name the mode button breaks over two lines takes one here.
+    std::string name = LanguageManager::getString(kModeNames[mode - 1]);
+    std::replace(name.begin(), name.end(), '\n', ' ');
+    return name;
+}
+
 void LeaderboardCard::open(int mode) {
     open_ = true;
     mode_ = mode >= 1 && mode <= LocalLeaderboard::kModes ? mode : kAllModes;
@@ -55,10 +63,7 @@ void LeaderboardCard::addTable(eng::Node& root, int mode, const eng::Rect& area)
     const float text = line * 0.72f, width = area.size.width;
     const float cx = area.minX() + width / 2;
     float y = area.maxY() - line * 0.6f;
-    // A name the mode button breaks over two lines takes one here.
-    std::string name = LanguageManager::getString(kModeNames[mode - 1]);
-    std::replace(name.begin(), name.end(), '\n', ' ');
-    overlay::addText(&root, name, text * 1.15f, width * 0.9f, cx, y, kHeadingColour);
+    overlay::addText(&root, modeName(mode), text * 1.15f, width * 0.9f, cx, y, kHeadingColour);
     y -= line * 1.3f;
     if (rows.empty()) {
         overlay::addText(&root, LanguageManager::getString(textkey::kNoScoresYet), text,

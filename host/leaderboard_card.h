@@ -4,6 +4,8 @@
 // the window routes input to it while it is open.
 #pragma once
 
+#include <string>
+
 #include "engine/node.h"
 #include "engine/types.h"
 
@@ -11,6 +13,9 @@ class LeaderboardCard {
 public:
     /// Every mode's table (the main screen's button).
     static constexpr int kAllModes = 0;
+
+    /// A mode's name in the game's language, on one line (1..5, as the host numbers them).
+    static std::string modeName(int mode);
 
     /// Opens on one mode's table (1..5, as the host numbers them) or on kAllModes.
     void open(int mode);
