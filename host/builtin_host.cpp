@@ -136,8 +136,9 @@ bool isShare(const BuiltinMethod& m) {
            std::strcmp(m.name, "shareTwitter") == 0;
 }
 
-// Keeps the mode and the last score for a share's text; a share that the program can make
-// for real goes to its handler, which gives its own notice. True when the call is answered.
+// Keeps the mode and the last score for a share's text, and each game's score in the local
+// leaderboard; a share or a leaderboard that the program can show for real goes to its
+// handler, which gives its own notice or none. True when the call is answered.
 bool followScore(const BuiltinMethod& m, long long value) {
     HostState& s = state();
     if (std::strcmp(m.name, "getClassName") == 0) {

@@ -2,7 +2,9 @@
 // (no virtual machine) that offers the host's static methods under AppActivityClassName,
 // matched by exact name and signature like a real one. Each call is recorded and, where a
 // phone's host would show something, announced through a notice hook with a short text of
-// it in the player's language. The exit dialog goes to a handler of its own.
+// it in the player's language. The exit dialog goes to a handler of its own. Every score
+// posted is also kept in the computer's own leaderboard (local_leaderboard.h), by the mode
+// last started.
 #pragma once
 
 #include <jni.h>
