@@ -56,10 +56,6 @@ double secondsNow() {
            static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
-bool isBackKey(SDL_Keycode code) {
-    return code == SDLK_ESCAPE || code == SDLK_BACKSPACE || code == SDLK_AC_BACK;
-}
-
 // A rectangle of window pixels (y down) as the overlays' output pixels (y up).
 eng::Rect upward(const PixelRect& r, int outputH) {
     return {static_cast<float>(r.x), static_cast<float>(outputH - r.y - r.h),
@@ -80,6 +76,10 @@ void setIcon(SDL_Window* window) {
 
 }  // namespace
 
+bool isBackKey(SDL_Keycode code) {
+    return code == SDLK_ESCAPE || code == SDLK_BACKSPACE || code == SDLK_AC_BACK;
+}
+
 WindowRunner::WindowRunner(SDL_Window* window, eng::Application* app, const Options& opts,
                            std::function<double()> clock)
     : window_(window),
@@ -93,6 +93,10 @@ WindowRunner::WindowRunner(SDL_Window* window, eng::Application* app, const Opti
         setHostNoticeSink([this](const std::string& text) { notices_.add(text, clock_()); });
     setHostExitDialogHandler([this] { dialog_.open(); });
     setHostShareHandler([this](const std::string& text) { shareToClipboard(text); });
+    setHostLeaderboardHandler([this](int mode) {
+        card_.open(mode);
+        overlayStale_ = true;
+    });
     applyMinimumSize();
     relayout();
     frames_.restart(clock_());
@@ -102,6 +106,7 @@ WindowRunner::~WindowRunner() {
     setHostNoticeSink(nullptr);
     setHostExitDialogHandler(nullptr);
     setHostShareHandler(nullptr);
+    setHostLeaderboardHandler(nullptr);
 }
 
 void WindowRunner::useGpuIfThere(const std::string& gl) {
@@ -129,6 +134,7 @@ void WindowRunner::relayout() {
         view->setFrameSize(eng::Size(static_cast<float>(game.w), static_cast<float>(game.h)));
     dialog_.place(upward(game, outputH_), rightToLeft_);
     pause_.place(upward(game, outputH_));
+    card_.place(upward(game, outputH_), rightToLeft_);
     overlayStale_ = true;
     mustDraw_ = true;
 }
@@ -136,7 +142,7 @@ void WindowRunner::relayout() {
 // ---- events ---------------------------------------------------------------------------
 
 void WindowRunner::handle(const SDL_Event& e) {
-    if (pauseTakes(e)) return;
+    if (pauseTakes(e) || cardTakes(e)) return;
     switch (e.type) {
         case SDL_QUIT:
             finished_ = true;
@@ -366,11 +372,13 @@ void WindowRunner::update() {
 }
 
 const eng::Node* WindowRunner::overlay() {
-    if (notices_.changed() || dialog_.changed() || pause_.changed()) overlayStale_ = true;
+    if (notices_.changed() || dialog_.changed() || pause_.changed() || card_.changed())
+        overlayStale_ = true;
     if (overlayStale_) {
         overlayStale_ = false;
         overlay_ = std::make_unique<eng::Node>();
         dialog_.addTo(*overlay_);
+        card_.addTo(*overlay_);
         pause_.addTo(*overlay_);
         if (withBand_) notices_.addTo(*overlay_, upward(layout_.band, outputH_), rightToLeft_);
     }

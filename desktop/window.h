@@ -19,6 +19,7 @@
 #include "engine/node.h"
 #include "engine/renderer.h"
 #include "host/exit_dialog.h"
+#include "host/leaderboard_card.h"
 #include "host/notice_board.h"
 #include "host/pause_card.h"
 #include "runner/frame_clock.h"
@@ -31,6 +32,9 @@ int runWindow(const Options& opts);
 
 /// The game in a window the caller made, driven by the caller's loop (runWindow's, or a
 /// test's): events go to handle(), and update() runs whatever is due.
+/// The keys that act as the phone's back key: Escape, Backspace and the back key itself.
+bool isBackKey(SDL_Keycode code);
+
 class WindowRunner {
 public:
     /// app is the launched game (startGame). clock gives seconds; a test passes its own.
@@ -63,6 +67,8 @@ public:
     /// The pause card covers a game the window came back to, until the player's next press.
     bool pauseShown() const { return pause_.isShown(); }
     const PauseCard& pauseCard() const { return pause_; }
+    /// The computer's own leaderboard, shown for the host's leaderboard request.
+    const LeaderboardCard& leaderboardCard() const { return card_; }
     const NoticeBoard& notices() const { return notices_; }
     bool inFullScreen() const;
 
@@ -86,6 +92,7 @@ private:
     bool playerKey(const SDL_KeyboardEvent& k);
     bool holdUnderCard();
     bool pauseTakes(const SDL_Event& e);
+    bool cardTakes(const SDL_Event& e);
     void resumeFromCard();
     void shareToClipboard(const std::string& text);
     eng::Vec2 outputPoint(float windowX, float windowY) const;
@@ -104,6 +111,7 @@ private:
     NoticeBoard notices_;
     ExitDialog dialog_;
     PauseCard pause_;
+    LeaderboardCard card_;
     std::unique_ptr<eng::Node> overlay_;
     bool overlayStale_ = true;
     FrameClock frames_{0};

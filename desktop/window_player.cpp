@@ -130,6 +130,39 @@ bool WindowRunner::pauseTakes(const SDL_Event& e) {
     }
 }
 
+// The leaderboard lies over the game until the player closes it: a click or tap anywhere,
+// Escape or the back key. Nothing under it hears of that input, its release included.
+bool WindowRunner::cardTakes(const SDL_Event& e) {
+    if (!card_.isOpen() || background_) return false;
+    switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                card_.close();
+            return true;
+        case SDL_FINGERDOWN:
+            card_.close();
+            return true;
+        case SDL_KEYDOWN:
+            if (isFullScreenKey(e.key.keysym)) return false;
+            if (!e.key.repeat && isBackKey(e.key.keysym.sym)) {
+                heldForDialog_.push_back(e.key.keysym.sym);
+                card_.close();
+            }
+            return true;
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEMOTION:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+            // The touch that opened the card (the main screen's button answers the press)
+            // ends where it began, in the game.
+            return !touching_;
+        case SDL_KEYUP:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void WindowRunner::resumeFromCard() {
     pause_.hide();
     overlayStale_ = true;

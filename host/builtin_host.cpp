@@ -8,6 +8,7 @@
 #include "engine/jni_glue.h"
 #include "engine/log.h"
 #include "host/admob_helper.h"
+#include "host/local_leaderboard.h"
 #include "i18n/language_keys.h"
 #include "i18n/language_manager.h"
 
@@ -71,11 +72,13 @@ struct HostState {
     std::function<void(const std::string&)> noticeSink;
     std::function<void()> exitDialog;
     std::function<void(const std::string&)> share;
+    std::function<void(int)> leaderboard;
     bool exceptionPending = false;
     long long mode = 0;       // as the last "getClassName" gave it
     long long scoreMode = 0;  // the mode of the last score submitted
     long long score = 0;
     bool scored = false;
+    bool postedThisGame = false;  // a score came since the mode was last started
 };
 
 HostState& state() {
@@ -133,15 +136,31 @@ bool isShare(const BuiltinMethod& m) {
            std::strcmp(m.name, "shareTwitter") == 0;
 }
 
-// Keeps the mode and the last score for a share's text; a share that the program can make
-// for real goes to its handler, which gives its own notice. True when the call is answered.
+// Keeps the mode and the last score for a share's text, and each game's score in the local
+// leaderboard; a share or a leaderboard that the program can show for real goes to its
+// handler, which gives its own notice or none. True when the call is answered.
 bool followScore(const BuiltinMethod& m, long long value) {
     HostState& s = state();
-    if (std::strcmp(m.name, "getClassName") == 0) s.mode = value;
+    if (std::strcmp(m.name, "getClassName") == 0) {
+        s.mode = value;
+        s.postedThisGame = false;
+    }
     if (std::strcmp(m.name, "submitScore") == 0 || std::strcmp(m.name, "Submit_Score") == 0) {
+        // A Time popup that stores a new best posts its count a second time, to the 64-bit
+        // board: one game, one row.
+        const bool again =
+            s.postedThisGame && s.scored && s.scoreMode == s.mode && s.score == value;
+        if (!again)
+            LocalLeaderboard::instance().record(static_cast<int>(s.mode), value,
+                                                LocalLeaderboard::today());
+        s.postedThisGame = true;
         s.score = value;
         s.scoreMode = s.mode;
         s.scored = true;
+    }
+    if (s.leaderboard && std::strcmp(m.name, "displayLeaderBored") == 0) {
+        s.leaderboard(0);  // the main screen's button: every mode's table
+        return true;
     }
     if (!isShare(m) || !s.share) return false;
     s.share(hostShareText());
@@ -260,7 +279,7 @@ void installBuiltinHost(const std::vector<std::string>& lacks) {
     s.lacking.clear();
     s.exceptionPending = false;
     s.mode = s.scoreMode = s.score = 0;
-    s.scored = false;
+    s.scored = s.postedThisGame = false;
     s.classPath = AppActivityClassName ? AppActivityClassName : "";
     for (const std::string& name : lacks) {
         if (isHostMethod(name))
@@ -285,6 +304,10 @@ void setHostExitDialogHandler(std::function<void()> open) { state().exitDialog =
 
 void setHostShareHandler(std::function<void(const std::string& text)> share) {
     state().share = std::move(share);
+}
+
+void setHostLeaderboardHandler(std::function<void(int mode)> show) {
+    state().leaderboard = std::move(show);
 }
 
 std::string hostShareText() {

@@ -2,7 +2,9 @@
 // (no virtual machine) that offers the host's static methods under AppActivityClassName,
 // matched by exact name and signature like a real one. Each call is recorded and, where a
 // phone's host would show something, announced through a notice hook with a short text of
-// it in the player's language. The exit dialog goes to a handler of its own.
+// it in the player's language. The exit dialog goes to a handler of its own. Every score
+// posted is also kept in the computer's own leaderboard (local_leaderboard.h), by the mode
+// last started.
 #pragma once
 
 #include <jni.h>
@@ -39,6 +41,11 @@ void setHostNoticeSink(std::function<void(const std::string&)> sink);
 /// What answers the exit dialog ("extiDialog"): the desktop window opens its own dialog.
 /// nullptr (the default): the request is only recorded, as on a page that has no way out.
 void setHostExitDialogHandler(std::function<void()> open);
+
+/// What answers the leaderboard request ("displayLeaderBored") where the program can show
+/// the computer's own leaderboard: it gets the mode whose table to show, 0 for all five, and
+/// the request gives no notice. nullptr (the default): the request is only announced.
+void setHostLeaderboardHandler(std::function<void(int mode)> show);
 
 /// What answers the share buttons ("shareApp", "shareFb", "shareTwitter") where the program
 /// can share for real: it gets a short text with the last score ("57 in Quaverly Arcade", or

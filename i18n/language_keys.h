@@ -51,7 +51,9 @@
     X(kScoresNotSaved, "Scores could not be saved: trying again")                              \
     /* Where a share went: the clipboard, or the page's share sheet. */                        \
     X(kCopied, "Copied to the clipboard")                                                      \
-    X(kShared, "Shared")
+    X(kShared, "Shared")                                                                       \
+    /* The computer's own leaderboard, for a mode that has none yet. */                        \
+    X(kNoScoresYet, "No scores yet")
 
 namespace textkey {
 #define QUAVERLY_TEXT_KEY_CONSTANT(name, key) inline constexpr const char* name = key;

@@ -15,6 +15,7 @@
 #include "engine/random.h"
 #include "engine/settings.h"
 #include "host/builtin_host.h"
+#include "host/local_leaderboard.h"
 
 namespace fs = std::filesystem;
 
@@ -70,6 +71,7 @@ Startup startGame(const Options& opts, AudioOutput audio) {
 
     s.storePath = resolveStorePath(opts);
     eng::SettingsStore::instance().open(s.storePath);
+    LocalLeaderboard::instance().open(LocalLeaderboard::pathBeside(s.storePath));
 
     eng::Device::setLanguageOverride(opts.language);
     if (opts.seed) eng::seedRandom(*opts.seed);

@@ -1,6 +1,8 @@
-// The built-in host's overlays in the desktop window: the notices' band and the exit dialog.
+// The built-in host's overlays in the desktop window: the notices' band, the exit dialog and
+// the leaderboard card.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,7 +11,10 @@
 #include "engine/files.h"
 #include "engine/label.h"
 #include "host/exit_dialog.h"
+#include "host/leaderboard_card.h"
+#include "host/local_leaderboard.h"
 #include "host/notice_board.h"
+#include "i18n/language_keys.h"
 #include "i18n/language_manager.h"
 
 namespace {
@@ -219,6 +224,83 @@ TEST_F(OverlayTest, DialogLiesOverTheGameInThePlayersLanguage) {
                                                               ? (c.rightToLeft ? stay : quit)
                                                               : (c.rightToLeft ? quit : stay)));
     }
+}
+
+// ---- the leaderboard card ----------------------------------------------------------------
+
+// The card in a script read from the left and one read from the right: every mode's name
+// and table in the player's language, the best row on top, each row's rank, score and day
+// on one line from the reading side, and all of it inside the game.
+TEST_F(OverlayTest, LeaderboardCardShowsTheTablesInThePlayersLanguage) {
+    LocalLeaderboard& board = LocalLeaderboard::instance();
+    board.open("");
+    board.record(1, 18, "2026-01-02");
+    board.record(1, 12, "2026-01-03");
+    board.record(2, 57, "2026-01-01");
+    const eng::Rect game(0, 37, 600, 800);
+    for (const auto& [language, rightToLeft] : {std::pair{"en", false}, std::pair{"ar", true}}) {
+        SCOPED_TRACE(language);
+        eng::Device::setLanguageOverride(language);
+        LanguageManager::resetForTests();
+        auto text = [](const char* key) { return LanguageManager::getString(key); };
+        if (rightToLeft) {
+            EXPECT_NE(text(textkey::kNoScoresYet), textkey::kNoScoresYet);
+        }
+        LeaderboardCard card;
+        card.place(game, rightToLeft);
+        eng::Node closed;
+        card.addTo(closed);
+        EXPECT_EQ(closed.childCount(), 0u);
+
+        card.open(LeaderboardCard::kAllModes);
+        ASSERT_TRUE(card.changed());
+        eng::Node root;
+        card.addTo(root);
+        const auto shown = labels(root);
+        auto find = [&](const std::string& s, int nth = 0) -> const eng::Label* {
+            for (const eng::Label* l : shown)
+                if (l->getString() == s && nth-- == 0) return l;
+            return nullptr;
+        };
+        auto count = [&](const std::string& s) {
+            return std::count_if(shown.begin(), shown.end(),
+                                 [&](const eng::Label* l) { return l->getString() == s; });
+        };
+        for (const eng::Label* l : shown) EXPECT_TRUE(within(l->getBoundingBox(), game));
+        EXPECT_EQ(count(text(textkey::kLeaderboard)), 1);
+        for (const char* mode : {textkey::kClassic, textkey::kArcade, textkey::kTime,
+                                 textkey::kAlert, textkey::kClassicPic}) {
+            std::string name = text(mode);
+            std::replace(name.begin(), name.end(), '\n', ' ');  // one line on the card
+            EXPECT_EQ(count(name), 1) << mode;
+        }
+        EXPECT_EQ(count(text(textkey::kNoScoresYet)), 3);
+
+        const eng::Label *first = find("12"), *second = find("18"), *rank1 = find("1"),
+                         *day1 = find("2026-01-03"), *arcade = find("57");
+        ASSERT_TRUE(first && second && rank1 && day1 && arcade);
+        EXPECT_GT(first->getPositionY(), second->getPositionY());
+        EXPECT_FLOAT_EQ(rank1->getPositionY(), first->getPositionY());
+        EXPECT_FLOAT_EQ(day1->getPositionY(), first->getPositionY());
+        // Rank, score, day from the reading side; Classic's table on that side of Arcade's.
+        EXPECT_EQ(rank1->getPositionX() < first->getPositionX(), !rightToLeft);
+        EXPECT_EQ(first->getPositionX() < day1->getPositionX(), !rightToLeft);
+        EXPECT_EQ(first->getPositionX() < arcade->getPositionX(), !rightToLeft);
+
+        // One mode's table alone.
+        card.open(2);
+        eng::Node one;
+        card.addTo(one);
+        const auto only = labels(one);
+        std::vector<std::string> texts;
+        for (const eng::Label* l : only) texts.push_back(l->getString());
+        EXPECT_EQ(texts,
+                  (std::vector<std::string>{text(textkey::kLeaderboard), text(textkey::kArcade),
+                                            "1", "57", "2026-01-01"}));
+        card.close();
+        EXPECT_TRUE(card.changed());
+    }
+    board.close();
 }
 
 }  // namespace

@@ -366,6 +366,45 @@ TEST_F(WindowRunnerTest, TheDialogTakesTheMouseAndKeepsItFromTheGame) {
     EXPECT_TRUE(runner_->finished());
 }
 
+// The main screen's leaderboard button opens the computer's own leaderboard over the game;
+// Escape, the back key and a click each close it, and nothing under it hears of them: no
+// exit dialog from Escape's release, no play button from the click.
+TEST_F(WindowRunnerTest, TheLeaderboardButtonOpensTheCardAndEscapeBackOrAClickClosesIt) {
+    open(1280, 800);
+    step(70);
+    const auto [boardX, boardY] = windowPoint(68, 957);
+    const auto [playX, playY] = windowPoint(288, 548);
+    const std::function<void()> closers[] = {
+        [&] { press(SDLK_ESCAPE); },
+        [&] { press(SDLK_AC_BACK); },
+        [&] { click(playX, playY); },
+    };
+    int opened = 0;
+    for (const auto& close : closers) {
+        SCOPED_TRACE(opened);
+        click(boardX, boardY);
+        step(2);
+        ++opened;
+        ASSERT_TRUE(runner_->leaderboardCard().isOpen());
+        EXPECT_EQ(runner_->leaderboardCard().mode(), LeaderboardCard::kAllModes);
+        EXPECT_EQ(callsTo("displayLeaderBored"), opened);
+        // The card answers the request; the band does not announce it as well.
+        EXPECT_EQ(runner_->notices().line(1e6f, 10).find("Leaderboard"), std::string::npos);
+        // Other keys leave it open.
+        press(SDLK_d);
+        press(SDLK_RETURN);
+        step(2);
+        EXPECT_TRUE(runner_->leaderboardCard().isOpen());
+
+        close();
+        step(30);
+        EXPECT_FALSE(runner_->leaderboardCard().isOpen());
+        EXPECT_FALSE(runner_->dialog().isOpen());
+        EXPECT_EQ(screen(), "MainScreen");
+    }
+    EXPECT_EQ(callsTo("extiDialog"), 0);
+}
+
 // ---- the host's notices -----------------------------------------------------------------
 
 // A picture of the Classic board before its first tap (nothing moves), then the same with

@@ -30,6 +30,7 @@
 #include "engine/settings.h"
 #include "engine/sprite.h"
 #include "host/builtin_host.h"
+#include "host/local_leaderboard.h"
 #include "runner/automation_session.h"
 #include "runner/bootstrap.h"
 #include "runner/frame_clock.h"
@@ -41,6 +42,8 @@ namespace {
 constexpr const char* kAssetDir = "/assets";
 // The page mounts its persistent (IndexedDB-backed) folder here before main runs.
 constexpr const char* kStorePath = "/persist/settings.json";
+// Beside it, in the same saved folder.
+const std::string kLeaderboardPath = LocalLeaderboard::pathBeside(kStorePath);
 
 // Everything the page's calls reach; lives until the page goes away.
 struct Page {
@@ -51,11 +54,15 @@ struct Page {
     bool background = false;
     FrameClock clock{0};
     eng::FrameWatch watch;
-    // Identity of the store file as last handed to persistent storage. A flush writes a new
-    // file and renames it over the old one, so a new inode or time means a new flush.
-    ino_t storeIno = 0;
-    long long storeMtime = 0;
-    off_t storeSize = -1;
+    // Identity of each saved file (the store, the leaderboard) as last handed to persistent
+    // storage. A write makes a new file and renames it over the old one, so a new inode or
+    // time means a new write.
+    struct Seen {
+        ino_t ino = 0;
+        long long mtime = 0;
+        off_t size = -1;
+    };
+    Seen store, leaderboard;
 };
 
 Page* page = nullptr;
@@ -95,19 +102,24 @@ void logExitRequest() {
     eng::log("WEB: the exit dialog was asked for; a page has nothing to quit");
 }
 
-// Called after everything that may have flushed the store: hands a changed store file to
-// persistent storage at once, so a best score survives the tab closing right after it.
-void persistIfFlushed() {
+// Whether the file at path is not the one last seen there (and remembers it).
+bool changedSince(const char* path, Page::Seen& seen) {
     struct stat st {};
-    if (::stat(kStorePath, &st) != 0) return;
+    if (::stat(path, &st) != 0) return false;
     const long long mtime =
         static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    if (st.st_ino == page->storeIno && mtime == page->storeMtime && st.st_size == page->storeSize)
-        return;
-    page->storeIno = st.st_ino;
-    page->storeMtime = mtime;
-    page->storeSize = st.st_size;
-    js_persist_store();
+    if (st.st_ino == seen.ino && mtime == seen.mtime && st.st_size == seen.size) return false;
+    seen = {st.st_ino, mtime, st.st_size};
+    return true;
+}
+
+// Called after everything that may have flushed the store or posted a score: hands a
+// changed store or leaderboard to persistent storage at once, so a best score survives the
+// tab closing right after it.
+void persistIfFlushed() {
+    const bool store = changedSince(kStorePath, page->store);
+    const bool leaderboard = changedSince(kLeaderboardPath.c_str(), page->leaderboard);
+    if (store || leaderboard) js_persist_store();
 }
 
 // The view's frame is the canvas's pixel size; the exact-fit scale follows from it.

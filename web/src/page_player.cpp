@@ -2,11 +2,16 @@
 // that play, whether a screen wants the pause card and the card's text, and whether a game
 // is in progress (the page keeps the screen awake then).
 #include <emscripten.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <string>
 
+#include "engine/device.h"
 #include "game/board.h"
 #include "host/builtin_host.h"
+#include "host/leaderboard_card.h"
+#include "host/local_leaderboard.h"
 #include "i18n/language_keys.h"
 #include "i18n/language_manager.h"
 #include "runner/hands.h"
@@ -26,12 +31,59 @@ void shareOnPage(const std::string& text) {
              LanguageManager::getString(textkey::kCopied).c_str());
 }
 
+EM_JS(void, js_show_leaderboard, (const char* json), {
+    if (Module.quaverlyLeaderboard) Module.quaverlyLeaderboard(JSON.parse(UTF8ToString(json)));
+});
+
+// The computer's own leaderboard as the page draws it (player.js): every text already in
+// the game's language, and which way it reads.
+void showLeaderboardOnPage(int mode) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+    auto text = [&w](const std::string& s) {
+        w.String(s.c_str(), static_cast<rapidjson::SizeType>(s.size()));
+    };
+    w.StartObject();
+    w.Key("title");
+    text(LanguageManager::getString(textkey::kLeaderboard));
+    w.Key("empty");
+    text(LanguageManager::getString(textkey::kNoScoresYet));
+    w.Key("rtl");
+    w.Bool(eng::Device::currentLanguage() == eng::Language::Arabic);
+    w.Key("tables");
+    w.StartArray();
+    for (int m = 1; m <= LocalLeaderboard::kModes; ++m) {
+        if (mode != LeaderboardCard::kAllModes && m != mode) continue;
+        w.StartObject();
+        w.Key("name");
+        text(LeaderboardCard::modeName(m));
+        w.Key("rows");
+        w.StartArray();
+        for (const LeaderboardEntry& e : LocalLeaderboard::instance().table(m)) {
+            w.StartObject();
+            w.Key("score");
+            w.Int64(e.score);
+            w.Key("date");
+            text(e.date);
+            w.EndObject();
+        }
+        w.EndArray();
+        w.EndObject();
+    }
+    w.EndArray();
+    w.EndObject();
+    js_show_leaderboard(buffer.GetString());
+}
+
 }  // namespace
 
 extern "C" {
 
-/// Called once the game is up: the page answers the share buttons itself.
-EMSCRIPTEN_KEEPALIVE void quaverly_player_start() { setHostShareHandler(shareOnPage); }
+/// Called once the game is up: the page answers the share and leaderboard buttons itself.
+EMSCRIPTEN_KEEPALIVE void quaverly_player_start() {
+    setHostShareHandler(shareOnPage);
+    setHostLeaderboardHandler(showLeaderboardOnPage);
+}
 
 /// A play key by its action (playkeys::Action: 1 to 4 the columns, 5 Enter, 6 M); whether
 /// its tap was delivered.

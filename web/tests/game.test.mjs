@@ -3,9 +3,13 @@
 // interface of the page (quaverly.command) is only used to read where things are.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { SAFETY } from './lib/browser.mjs';
+import { REPO_DIR } from './lib/paths.mjs';
 import { servedSite } from './lib/site.mjs';
 import {
-  averageColour, canvasBox, command, cssBox, find, nodes, openPage, state, tapNode, tree,
+  averageColour, canvasBox, command, cssBox, cssPoint, find, nodes, openPage, state, tapNode, tree,
   waitAnimationFrames, waitFrames, waitForNode, waitForScreen,
 } from './lib/game.mjs';
 
@@ -197,6 +201,68 @@ describe('the page', () => {
   });
 });
 
+describe('the leaderboard button', () => {
+  // The page's own card over the game, in the game's language (en and ar, which reads from
+  // the right); Escape, a click and the browser's back each close it, and none of them
+  // reaches the game: no exit dialog, no play button, the same screen.
+  for (const c of [{ language: 'en', dir: 'ltr' }, { language: 'ar', dir: 'rtl' }]) {
+    test(`opens the local leaderboard in ${c.language}, and Escape, a click or back closes it`, async () => {
+      const { context, page, problems } = await openGame(`?language=${c.language}`);
+      const words = JSON.parse(readFileSync(join(REPO_DIR, 'assets',
+        c.language === 'ar' ? 'Arebic.json' : 'English.json'), 'utf8'));
+      const logs = [];
+      page.on('console', (m) => logs.push(m.text()));
+      try {
+        await waitForScreen(page, 'MainScreen');
+        const button = find(await tree(page), 'leaderboard_button');
+        const shown = () => page.evaluate(() => {
+          const b = document.getElementById('leaderboard');
+          return b && !b.hidden && getComputedStyle(b).display !== 'none';
+        });
+        const closers = [
+          ['Escape', () => page.keyboard.press('Escape')],
+          ['a click', async () => {
+            const play = await cssPoint(page, find(await tree(page), 'play_button').box);
+            await page.mouse.click(play.x, play.y);
+          }],
+          ['back', () => page.goBack()],
+        ];
+        for (const [how, close] of closers) {
+          await tapNode(page, button);
+          await page.waitForFunction(() => {
+            const b = document.getElementById('leaderboard');
+            return b && !b.hidden;
+          }, null, { timeout: SAFETY });
+          const card = await page.evaluate(() => {
+            const b = document.getElementById('leaderboard');
+            return { dir: b.dir, text: b.innerText, sections: b.querySelectorAll('section').length,
+                     empty: b.querySelectorAll('.empty').length };
+          });
+          assert.equal(card.dir, c.dir);
+          assert.equal(card.sections, 5);
+          assert.equal(card.empty, 5, 'a fresh visitor has no scores');
+          for (const key of ['Leaderboard', 'Classic', 'Arcade', 'Time', 'Alert', 'No scores yet'])
+            assert.ok(card.text.includes(words[key]), `${key} in ${card.text}`);
+          // Other keys leave it open.
+          await page.keyboard.press('KeyD');
+          assert.equal(await shown(), true, `${how}: a play key closed the card`);
+
+          await close();
+          await page.waitForFunction(() => document.getElementById('leaderboard').hidden, null,
+                                     { timeout: SAFETY });
+          await waitAnimationFrames(page, 10);
+          assert.equal((await state(page)).screen, 'MainScreen', how);
+          assert.equal(new URL(page.url()).origin + '/', site.server.url, `${how} left the page`);
+          assert.deepEqual(logs.filter((l) => l.includes('exit dialog')), [], how);
+        }
+        assert.deepEqual(problems, []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+});
+
 describe('a whole Classic game', () => {
   let context;
   let page;
@@ -253,6 +319,28 @@ describe('a whole Classic game', () => {
     // A store that did not survive would have been rewritten with the first-launch 100.
     assert.deepEqual(store.best_score, { type: 'float', value: best });
     assert.deepEqual(store.temp, { type: 'int', value: 1 });
+    // The time the popup posted is the Classic table's one row, saved beside the store.
+    const saved = await page.evaluate(async () => {
+      await window.quaverly.persisted();
+      const db = await new Promise((resolve, reject) => {
+        const open = indexedDB.open('/persist', 21);
+        open.onsuccess = () => resolve(open.result);
+        open.onerror = () => reject(open.error);
+      });
+      const record = await new Promise((resolve, reject) => {
+        const get = db.transaction('FILE_DATA').objectStore('FILE_DATA')
+          .get('/persist/settings.leaderboard.json');
+        get.onsuccess = () => resolve(get.result);
+        get.onerror = () => reject(get.error);
+      });
+      db.close();
+      return record && record.contents ? new TextDecoder().decode(record.contents) : null;
+    });
+    assert.ok(saved, 'no leaderboard was saved');
+    const table = JSON.parse(saved);
+    assert.deepEqual(table['1'].map((row) => row.score), [Math.trunc(best)]);
+    assert.match(table['1'][0].date, /^\d{4}-\d{2}-\d{2}$/);
+    for (const mode of ['2', '3', '4', '5']) assert.deepEqual(table[mode], [], mode);
     assert.deepEqual(problems, []);
   });
 });
