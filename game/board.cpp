@@ -26,15 +26,6 @@ std::string indexed(const char* name, int i) {
     return std::string(name) + "[" + std::to_string(i) + "]";
 }
 
-// The stored value as it is, not its whole part: 23.2 beats a stored 23.8. An absent key
-// reads 0, which no time is below.
-float storedTime(const eng::SettingsStore& store, const char* key) {
-    const auto it = store.values().find(key);
-    if (it == store.values().end()) return 0;
-    const eng::StoredValue& v = it->second;
-    return v.type == eng::StoredValue::Type::Float ? v.f : static_cast<float>(v.i);
-}
-
 // A soft dark panel under a text that lies over white tiles, so that its letters read at any
 // window size and in every script (at a phone's 360 points wide they are about 11 pixels
 // high, and a thin rim alone clogs CJK strokes and runs the two lines together).
@@ -294,8 +285,10 @@ bool PianoBoard::storeIfBetter() {
     if (!hasResult()) return false;
     const ModeRules& r = rules();
     eng::SettingsStore& store = eng::SettingsStore::instance();
+    // A time is compared with the stored float itself (23.2 beats a stored 23.8); an absent
+    // key reads 0, which no time is below.
     const float best = r.bestKind == BestKind::LowerTimeAsFloat
-                           ? storedTime(store, r.storedKey)
+                           ? store.getFloat(r.storedKey)
                            : static_cast<float>(store.getInteger(r.storedKey));
     const float now = result();
     bool better = r.bestKind == BestKind::LowerTimeAsFloat ? now < best : now > best;

@@ -458,6 +458,13 @@ void SettingsStore::close() {
     heldBack_.clear();
 }
 
+float SettingsStore::getFloat(const std::string& key) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return 0;
+    const StoredValue& v = it->second;
+    return v.type == StoredValue::Type::Float ? v.f : static_cast<float>(v.i);
+}
+
 int SettingsStore::getInteger(const std::string& key) const {
     auto it = values_.find(key);
     if (it == values_.end()) return 0;

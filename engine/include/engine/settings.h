@@ -54,6 +54,9 @@ public:
 
     /// An absent key reads 0; a float reads as its whole part, truncated toward zero.
     int getInteger(const std::string& key) const;
+    /// The value as it is stored, not its whole part: an absent key reads 0, an integer
+    /// reads as itself.
+    float getFloat(const std::string& key) const;
     /// Whether the key is in the store at all, as a value or as an entry it carries
     /// without understanding it.
     bool has(const std::string& key) const;
