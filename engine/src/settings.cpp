@@ -262,9 +262,14 @@ Load load(const std::string& path, Loaded& out, bool logEntries, std::string& wh
               (parsed ? "more after the object" : rapidjson::GetParseError_En(parsed.Code()));
         return Load::Corrupt;
     }
-    bool anyStoreShaped = entries.entries.empty();
+    // Decided on what each key holds last, as that is all a flush writes back: a stored
+    // value that a later duplicate key replaced must not make the rest pass for a store.
+    std::map<std::string, bool> storeShaped;
+    for (const Entry& e : entries.entries) storeShaped[e.key] = e.isObject && e.hasType;
+    const bool anyStoreShaped =
+        storeShaped.empty() ||
+        std::any_of(storeShaped.begin(), storeShaped.end(), [](const auto& k) { return k.second; });
     for (const Entry& e : entries.entries) {
-        anyStoreShaped = anyStoreShaped || (e.isObject && e.hasType);
         StoredValue v;
         if (understood(e, v)) {
             out.values[e.key] = v;

@@ -211,6 +211,40 @@ TEST_F(SettingsTest, EntriesOfTheWrongShapeAreSkippedAndTheRestLoads) {
     EXPECT_TRUE(std::filesystem::exists(path));  // not set aside
 }
 
+// Whatever opens as a store must still open as one after its own flush: a duplicate key
+// keeps only its last value, so a stored value it replaced cannot vouch for the file.
+TEST_F(SettingsTest, DuplicateKeysAreJudgedByTheValueTheyKeep) {
+    struct Case {
+        const char* text;
+        bool isStore;
+    };
+    const Case cases[] = {
+        {R"({"a": {"type": "int", "value": 1}, "a": {}})", false},
+        {"{\"\\n\": {\"type\": 0}, \"\\n\": {}}", false},
+        {R"({"a": {"type": "int", "value": 1}, "b": {}, "a": 5})", false},
+        {R"({"a": {}, "a": {"type": "int", "value": 1}})", true},
+        {R"({"a": {"type": "int", "value": 1}, "b": {}, "b": {"type": 7}})", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string path = dir.file("dup.json");
+        spit(path, c.text);
+        store.open(path);
+        EXPECT_EQ(std::filesystem::exists(path), c.isStore);
+        ASSERT_TRUE(store.flush());
+        const auto first = store.values();
+        const std::string written = slurp(path);
+        logs.clear();
+        store.open(path);
+        EXPECT_TRUE(std::filesystem::exists(path)) << "its own flush was set aside: " << written;
+        EXPECT_TRUE(corruptCopies(dir.path(), "dup.json").size() == (c.isStore ? 0u : 1u));
+        EXPECT_EQ(store.values().size(), first.size());
+        EXPECT_EQ(slurp(path), written);
+        for (const auto& copy : corruptCopies(dir.path(), "dup.json"))
+            std::filesystem::remove(copy);
+    }
+}
+
 TEST_F(SettingsTest, AnUnwritableFolderLogsEachFlushAndKeepsTheValues) {
     // A regular file where the folder should be: nothing can be created below it.
     spit(dir.file("blocker"), "x");
