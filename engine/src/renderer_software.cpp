@@ -4,6 +4,7 @@
 // triangles. It remembers what it drew and redraws only where the next frame differs.
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -60,12 +61,13 @@ public:
         render::collectDrawItems(scene, sceneRect_, items_);
         overlayFrom_ = items_.size();
         render::collectOverlayItems(overlay, target_->w, target_->h, items_);
+        forgetPlans();
         findQuadsOnBackdrop();
         // Only where this frame differs from the last one drawn: a pulsing button costs its
         // own square, not the whole frame.
         damage_.clear();
         if (drawn_.damage(items_, target_->w, target_->h, damage_)) {
-            for (const SDL_Rect& part : damage_) drawPart(part);
+            for (const SDL_Rect& part : damage_) drawInBands(part);
             drawn_.remember(items_, target_->w, target_->h);
             if (window_) showOnWindow(damage_);
         }
@@ -94,6 +96,19 @@ public:
     }
 
 private:
+    // What blit() found for an item, the first time in a frame it drew it.
+    struct Planned {
+        enum How { Nothing, Over, Fill, Copy };
+        bool known = false;
+        How how = Nothing;
+        SDL_Surface* copy = nullptr;
+        SDL_Rect to{0, 0, 0, 0};
+        uint32_t colour = 0;
+    };
+    struct Covers {
+        bool known = false;
+        std::vector<SDL_Rect> rects;
+    };
     void makeTarget(int w, int h) {
         target_ =
             SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32, kFrameFormat);
@@ -148,6 +163,72 @@ private:
         return target_ != nullptr;
     }
 
+    // The decisions of this frame's items, made once and kept for every band of rows that
+    // draws them.
+    void forgetPlans() {
+        const size_t n = items_.size();
+        sources_.assign(n, Source{});
+        sourceKnown_.assign(n, 0);
+        planned_.assign(n, Planned{});
+        bounds_.resize(n);
+        for (size_t i = 0; i < n; ++i) bounds_[i] = render::itemBounds(items_[i]);
+        coversFrame_ = -1;
+        backdrop_ = -1;
+        for (auto& c : coverRects_) c.known = false;
+    }
+
+    // Rows whose every item draws the same pixels from the same row of its copy are the same
+    // row: each band of such rows is drawn once, in its first row, and that row copied down
+    // the band. The quads of a frame then cost little more than its rows' copies, however many
+    // lie on each pixel. Turned quads (drawn as triangles) vary down every row, so a part with
+    // one is drawn whole.
+    void drawInBands(const SDL_Rect& part) {
+        for (size_t i = 0; i < items_.size(); ++i)
+            if (!items_[i].axisAligned && SDL_HasIntersection(&bounds_[i], &part)) {
+                drawPart(part);
+                return;
+            }
+        const int end = part.y + part.h;
+        auto* pixels = static_cast<uint8_t*>(target_->pixels);
+        const size_t bytes = static_cast<size_t>(part.w) * 4;
+        for (int y = part.y; y < end;) {
+            bandRow_ = y;
+            bandEnd_ = end;
+            noteEdge(sceneRect_.y);
+            noteEdge(sceneRect_.y + sceneRect_.h);
+            for (const SDL_Rect& b : bounds_) {
+                noteEdge(b.y);
+                noteEdge(b.y + b.h);
+            }
+            drawPart({part.x, y, part.w, 1});
+            const uint8_t* first = pixels + y * target_->pitch + part.x * 4;
+            for (int row = y + 1; row < bandEnd_; ++row)
+                std::memcpy(pixels + row * target_->pitch + part.x * 4, first, bytes);
+            y = bandEnd_;
+        }
+        bandRow_ = -1;
+    }
+
+    // The band being drawn ends at edge, when edge lies within it.
+    void noteEdge(int edge) {
+        if (edge > bandRow_ && edge < bandEnd_) bandEnd_ = edge;
+    }
+
+    // copy drawn at to: the band ends where the copy does, where its plain middle starts or
+    // stops, and at its next row that differs.
+    void noteCopy(const SDL_Surface* copy, const SDL_Rect& to) {
+        if (bandRow_ < 0) return;
+        noteEdge(to.y);
+        noteEdge(to.y + to.h);
+        if (copy->h <= 1) return;  // one row, or one pixel filled over to
+        const int row = bandRow_ - to.y;
+        if (row >= 0 && row < copy->h) noteEdge(to.y + prepared_.nextRowChange(copy, row));
+        if (const pixel::PlainMiddle* middle = prepared_.middleOf(copy)) {
+            noteEdge(to.y + middle->rect.y);
+            noteEdge(to.y + middle->rect.y + middle->rect.h);
+        }
+    }
+
     // Everything the items draw inside part: the bars, the scene's quads over the view's
     // clear colour, and the overlay's.
     void drawPart(const SDL_Rect& part) {
@@ -174,9 +255,9 @@ private:
     void drawItems(size_t from, size_t to, const SDL_Rect& clip) {
         for (size_t i = from; i < to; ++i) {
             const DrawItem& item = items_[i];
-            const SDL_Rect bounds = render::itemBounds(item);
-            if (!SDL_HasIntersection(&bounds, &clip)) continue;
-            Source src = sourceFor(item);
+            SDL_Rect both;
+            if (!pixel::intersect(bounds_[i], clip, both)) continue;
+            const Source& src = sourceAt(i);
             if (!src.image && !src.surface) continue;
             if (i == 0 && item.axisAligned && fillBackdrop(item, src)) continue;
             if (item.axisAligned)
@@ -218,6 +299,11 @@ private:
     // Whether the first quad paints every pixel of the scene's rectangle opaquely (a
     // backdrop), making the clear moot.
     bool coversFrame() {
+        if (coversFrame_ < 0) coversFrame_ = firstCoversFrame() ? 1 : 0;
+        return coversFrame_ == 1;
+    }
+
+    bool firstCoversFrame() {
         if (overlayFrom_ == 0) return false;
         const DrawItem& first = items_.front();
         if (!first.axisAligned || first.kind != DrawKind::Image || first.opacity != 255)
@@ -232,7 +318,7 @@ private:
         if (image->opaque) return true;
         // A see-through image stretched so far that only its plain, opaque middle shows.
         SDL_Surface* copy =
-            prepared(sourceFor(first), at.w, at.h, windowFor(at, sceneRect_), first.opacity);
+            prepared(sourceAt(0), at.w, at.h, windowFor(at, sceneRect_), first.opacity);
         return copy && copy->w == 1 && copy->h == 1 &&
                (*static_cast<const uint32_t*>(copy->pixels) >> 24) == 255;
     }
@@ -254,7 +340,7 @@ private:
     void markOnScreen() {
         for (size_t i = 0; i < items_.size(); ++i) {
             const DrawItem& item = items_[i];
-            const Source src = sourceFor(item);
+            const Source& src = sourceAt(i);
             if (!src.image && !src.surface) continue;
             if (!item.axisAligned) {
                 auto tex = textures_.find(src.id);
@@ -272,6 +358,14 @@ private:
                                                         static_cast<uint32_t>(under_[i])),
                                    frame_);
         }
+    }
+
+    const Source& sourceAt(size_t i) {
+        if (!sourceKnown_[i]) {
+            sources_[i] = sourceFor(items_[i]);
+            sourceKnown_[i] = 1;
+        }
+        return sources_[i];
     }
 
     Source sourceFor(const DrawItem& item) {
@@ -295,25 +389,50 @@ private:
     }
 
     void blit(size_t index, const DrawItem& item, const Source& src) {
+        Planned& plan = planned_[index];
+        if (!plan.known) {
+            plan.known = true;
+            plan.how = planBlit(index, item, src, plan);
+        }
+        switch (plan.how) {
+            case Planned::Nothing:
+                return;
+            case Planned::Over:
+                prepared_.drawOver(plan.copy, target_, plan.to);
+                break;
+            case Planned::Fill:
+                fillRect(target_, plan.to, plan.colour);
+                break;
+            case Planned::Copy:
+                prepared_.draw(plan.copy, src.opaque, item.opacity, target_, plan.to);
+                break;
+        }
+        if (bandRow_ >= 0) {
+            if (plan.copy)
+                noteCopy(plan.copy, plan.to);
+            else {
+                noteEdge(plan.to.y);
+                noteEdge(plan.to.y + plan.to.h);
+            }
+        }
+    }
+
+    Planned::How planBlit(size_t index, const DrawItem& item, const Source& src, Planned& plan) {
         SDL_Rect at = render::snappedRect(item);
-        if (at.w <= 0 || at.h <= 0) return;
+        if (at.w <= 0 || at.h <= 0) return Planned::Nothing;
         SDL_Rect shown;
-        if (!SDL_IntersectRect(&at, &area_, &shown)) return;
+        if (!SDL_IntersectRect(&at, &area_, &shown)) return Planned::Nothing;
         const SDL_Rect window = windowFor(at, area_);
-        const SDL_Rect to{at.x + window.x, at.y + window.y, window.w, window.h};
+        plan.to = {at.x + window.x, at.y + window.y, window.w, window.h};
         if (index < under_.size() && under_[index] >= 0) {
             // Nothing but the backdrop lies beneath: its copy already blended over it.
-            const auto colour = static_cast<uint32_t>(under_[index]);
-            SDL_Surface* over =
-                prepared_.getOver(src, at.w, at.h, window, item.opacity, colour, frame_);
-            if (over)
-                prepared_.drawOver(over, target_, to);
-            else
-                fillRect(target_, to, colour);  // the backdrop's fill left this to the quad
-            return;
+            plan.colour = static_cast<uint32_t>(under_[index]);
+            plan.copy = prepared_.getOver(src, at.w, at.h, window, item.opacity, plan.colour, frame_);
+            // Without its copy, the backdrop's fill left this to the quad.
+            return plan.copy ? Planned::Over : Planned::Fill;
         }
-        SDL_Surface* copy = prepared(src, at.w, at.h, window, item.opacity);
-        if (copy) prepared_.draw(copy, src.opaque, item.opacity, target_, to);
+        plan.copy = prepared(src, at.w, at.h, window, item.opacity);
+        return plan.copy ? Planned::Copy : Planned::Nothing;
     }
 
     // A plain backdrop (the first quad, one solid colour, opaque) is filled only where no
@@ -321,10 +440,10 @@ private:
     // than the strips under the quads that are see-through. Returns false when item is not
     // such a backdrop, for blit() to draw.
     bool fillBackdrop(const DrawItem& item, const Source& src) {
-        uint32_t colour = 0;
-        SDL_Rect shown;
-        if (!plainBackdrop(item, src, area_, colour, shown)) return false;
-        fillUncovered(shown, colour, 1);
+        if (backdrop_ < 0)
+            backdrop_ = plainBackdrop(item, src, area_, backdropColour_, backdropShown_) ? 1 : 0;
+        if (backdrop_ == 0) return false;
+        fillUncovered(backdropShown_, backdropColour_, 1);
         return true;
     }
 
@@ -350,7 +469,7 @@ private:
     void findQuadsOnBackdrop() {
         under_.assign(items_.size(), -1);
         if (overlayFrom_ < 2 || !items_.front().axisAligned) return;
-        const Source back = sourceFor(items_.front());
+        const Source& back = sourceAt(0);
         if (!back.image && !back.surface) return;
         uint32_t colour = 0;
         SDL_Rect backdrop;
@@ -389,7 +508,7 @@ private:
         const SDL_Rect at = render::snappedRect(item);
         const SDL_Rect window = windowFor(at, sceneRect_);
         const SDL_Surface* copy =
-            prepared_.find(ScaledCache::keyOf(sourceFor(item), at.w, at.h, window, item.opacity));
+            prepared_.find(ScaledCache::keyOf(sourceAt(j), at.w, at.h, window, item.opacity));
         if (!copy || copy->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
         const SDL_Rect inCopy{part.x - at.x - window.x, part.y - at.y - window.y, part.w, part.h};
         // A tile's clear margins are known from its copy's making; others are looked at.
@@ -412,16 +531,32 @@ private:
     // counts from the next frame on).
     void fillUncovered(const SDL_Rect& area, uint32_t colour, size_t from) {
         SDL_Rect shown;
-        if (!SDL_IntersectRect(&area, &target_->clip_rect, &shown)) return;
+        if (!pixel::intersect(area, target_->clip_rect, shown)) return;
+        noteEdge(area.y);
+        noteEdge(area.y + area.h);
         covers_.clear();
+        for (const SDL_Rect& cover : coversFrom(from)) {
+            noteEdge(cover.y);
+            noteEdge(cover.y + cover.h);
+            SDL_Rect c;
+            if (pixel::intersect(cover, shown, c)) covers_.push_back(c);
+        }
+        fillBetween(shown, colour);
+    }
+
+    // Where the quads from items_[from] on paint opaquely (see fillUncovered), in the frame,
+    // worked out once a frame.
+    const std::vector<SDL_Rect>& coversFrom(size_t from) {
+        Covers& known = coverRects_[from == 0 ? 0 : 1];
+        if (known.known) return known.rects;
+        known.known = true;
+        known.rects.clear();
         for (size_t i = from; i < overlayFrom_; ++i) {
             const DrawItem& later = items_[i];
             if (under_[i] >= 0) {  // drawn from a copy that holds the backdrop too
                 const SDL_Rect at = render::snappedRect(later);
                 const SDL_Rect window = windowFor(at, sceneRect_);
-                const SDL_Rect to{at.x + window.x, at.y + window.y, window.w, window.h};
-                SDL_Rect c;
-                if (SDL_IntersectRect(&to, &shown, &c)) covers_.push_back(c);
+                known.rects.push_back({at.x + window.x, at.y + window.y, window.w, window.h});
                 continue;
             }
             if (!later.axisAligned || later.kind != DrawKind::Image || later.opacity != 255)
@@ -434,9 +569,13 @@ private:
             const SDL_Rect r = render::snappedRect(later);
             SDL_Rect cover = r;
             if (!image->opaque && !plainMiddleOf(*image, later, r, cover)) continue;
-            SDL_Rect c;
-            if (SDL_IntersectRect(&cover, &shown, &c)) covers_.push_back(c);
+            if (cover.w > 0 && cover.h > 0) known.rects.push_back(cover);
         }
+        return known.rects;
+    }
+
+    // Fills shown with colour but for covers_.
+    void fillBetween(const SDL_Rect& shown, uint32_t colour) {
         // Horizontal bands between the covering quads' top and bottom edges; in each band,
         // the gaps between the quads that span it.
         edges_.assign({shown.y, shown.y + shown.h});
@@ -532,6 +671,17 @@ private:
         labels_.sweep(frame_, kKeepFrames, [](SDL_Surface* s) { SDL_FreeSurface(s); });
     }
 
+    std::vector<Source> sources_;
+    std::vector<char> sourceKnown_;
+    std::vector<Planned> planned_;
+    std::vector<SDL_Rect> bounds_;  // each item's itemBounds()
+    int coversFrame_ = -1;          // -1 until known this frame
+    int backdrop_ = -1;             // whether the first item is a plain backdrop, -1 until known
+    uint32_t backdropColour_ = 0;
+    SDL_Rect backdropShown_{0, 0, 0, 0};
+    Covers coverRects_[2];  // coversFrom(0) and coversFrom(1)
+    int bandRow_ = -1;      // the first row of the band being drawn, or -1
+    int bandEnd_ = 0;       // where that band ends as far as known
     // fillBackdrop()'s scratch lists, kept to spare an allocation a frame.
     std::vector<SDL_Rect> covers_;
     std::vector<int> edges_;

@@ -65,6 +65,7 @@ SDL_Surface* ScaledCache::get(const Source& src, int w, int h, const SDL_Rect& w
 
 void ScaledCache::keep(const PreparedKey& key, SDL_Surface* copy, unsigned long long frame) {
     copies_.emplace(key, Used<SDL_Surface*>{copy, frame});
+    if (copy->h > 1) rowChanges_[copy] = pixel::rowChanges(copy);
     bytes_ += bytesOf(copy);
     ++copiesMade_;
 }
@@ -186,9 +187,14 @@ void ScaledCache::drawAroundMiddle(SDL_Surface* copy, const pixel::PlainMiddle& 
     else
         pixel::blendSolid(dst, inside, colour, alpha);
     const SDL_Rect& clip = dst->clip_rect;
-    for (const pixel::PlainMiddle::Run& run : middle.ring) {
+    // The runs go down the rows: only those of the rows inside the clip (often one row).
+    auto first = std::lower_bound(
+        middle.ring.begin(), middle.ring.end(), clip.y - to.y,
+        [](const pixel::PlainMiddle::Run& run, int row) { return run.y < row; });
+    for (auto it = first; it != middle.ring.end(); ++it) {
+        const pixel::PlainMiddle::Run& run = *it;
         const int y = to.y + run.y;
-        if (y < clip.y || y >= clip.y + clip.h) continue;
+        if (y >= clip.y + clip.h) break;
         const int from = std::max(clip.x, to.x + run.x);
         const int end = std::min(clip.x + clip.w, to.x + run.x + run.length);
         if (from >= end) continue;
@@ -220,9 +226,18 @@ const pixel::PlainMiddle* ScaledCache::middleOf(const SDL_Surface* copy) const {
     return found == middles_.end() ? nullptr : &found->second;
 }
 
+int ScaledCache::nextRowChange(const SDL_Surface* copy, int row) const {
+    auto found = rowChanges_.find(copy);
+    if (found == rowChanges_.end()) return std::min(row + 1, copy->h);  // not known: the next
+    const std::vector<int>& rows = found->second;
+    auto next = std::upper_bound(rows.begin(), rows.end(), row);
+    return next == rows.end() ? copy->h : *next;
+}
+
 ScaledCache::Map::iterator ScaledCache::drop(Map::iterator it) {
     bytes_ -= bytesOf(it->second.value);
     middles_.erase(it->second.value);
+    rowChanges_.erase(it->second.value);
     SDL_FreeSurface(it->second.value);
     return copies_.erase(it);
 }

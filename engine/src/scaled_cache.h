@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "pixel_ops.h"
 #include "render_scene.h"
@@ -105,6 +106,10 @@ public:
     /// The plain middle of a copy with see-through edges, when it has one.
     const pixel::PlainMiddle* middleOf(const SDL_Surface* copy) const;
 
+    /// The first row of copy below row (in the copy) whose pixels differ from the row above
+    /// it, or the copy's height: the rows between are alike.
+    int nextRowChange(const SDL_Surface* copy, int row) const;
+
     /// Drops the copies not used for kKeepFrames frames.
     void sweep(unsigned long long frame);
     /// While over budget, drops copies not used in frame: what is not on screen goes, the
@@ -129,6 +134,8 @@ private:
     Map copies_;
     /// The plain middles of the copies that have one (see-through edges only).
     std::unordered_map<const SDL_Surface*, pixel::PlainMiddle> middles_;
+    /// The rows where each copy changes (pixel::rowChanges), for copies taller than a pixel.
+    std::unordered_map<const SDL_Surface*, std::vector<int>> rowChanges_;
     size_t bytes_ = 0;
     size_t budgetBytes_ = kMinPreparedBudgetBytes;
     unsigned long long copiesMade_ = 0;
