@@ -104,6 +104,8 @@ private:
         SDL_Surface* copy = nullptr;
         SDL_Rect to{0, 0, 0, 0};
         uint32_t colour = 0;
+        const pixel::PlainMiddle* middle = nullptr;  // the copy's, when it has one
+        const std::vector<int>* rowChanges = nullptr;
     };
     struct Covers {
         bool known = false;
@@ -216,14 +218,22 @@ private:
 
     // copy drawn at to: the band ends where the copy does, where its plain middle starts or
     // stops, and at its next row that differs.
-    void noteCopy(const SDL_Surface* copy, const SDL_Rect& to) {
-        if (bandRow_ < 0) return;
+    void noteCopy(const Planned& plan) {
+        const SDL_Rect& to = plan.to;
         noteEdge(to.y);
         noteEdge(to.y + to.h);
-        if (copy->h <= 1) return;  // one row, or one pixel filled over to
+        if (plan.copy->h <= 1) return;  // one row, or one pixel filled over to
         const int row = bandRow_ - to.y;
-        if (row >= 0 && row < copy->h) noteEdge(to.y + prepared_.nextRowChange(copy, row));
-        if (const pixel::PlainMiddle* middle = prepared_.middleOf(copy)) {
+        if (row >= 0 && row < plan.copy->h) {
+            int next = row + 1;  // rows not known to be alike differ
+            if (plan.rowChanges) {
+                auto found =
+                    std::upper_bound(plan.rowChanges->begin(), plan.rowChanges->end(), row);
+                next = found == plan.rowChanges->end() ? plan.copy->h : *found;
+            }
+            noteEdge(to.y + next);
+        }
+        if (const pixel::PlainMiddle* middle = plan.middle) {
             noteEdge(to.y + middle->rect.y);
             noteEdge(to.y + middle->rect.y + middle->rect.h);
         }
@@ -347,7 +357,7 @@ private:
                 if (tex != textures_.end()) tex->second.used = frame_;
                 continue;
             }
-            const SDL_Rect at = render::snappedRect(item);
+            const SDL_Rect at = bounds_[i];
             if (at.w <= 0 || at.h <= 0) continue;
             const SDL_Rect area =
                 i < overlayFrom_ ? sceneRect_ : SDL_Rect{0, 0, target_->w, target_->h};
@@ -398,18 +408,18 @@ private:
             case Planned::Nothing:
                 return;
             case Planned::Over:
-                prepared_.drawOver(plan.copy, target_, plan.to);
+                prepared_.drawOver(plan.copy, plan.middle, target_, plan.to);
                 break;
             case Planned::Fill:
                 fillRect(target_, plan.to, plan.colour);
                 break;
             case Planned::Copy:
-                prepared_.draw(plan.copy, src.opaque, item.opacity, target_, plan.to);
+                prepared_.draw(plan.copy, plan.middle, src.opaque, item.opacity, target_, plan.to);
                 break;
         }
         if (bandRow_ >= 0) {
             if (plan.copy)
-                noteCopy(plan.copy, plan.to);
+                noteCopy(plan);
             else {
                 noteEdge(plan.to.y);
                 noteEdge(plan.to.y + plan.to.h);
@@ -418,7 +428,7 @@ private:
     }
 
     Planned::How planBlit(size_t index, const DrawItem& item, const Source& src, Planned& plan) {
-        SDL_Rect at = render::snappedRect(item);
+        SDL_Rect at = bounds_[index];
         if (at.w <= 0 || at.h <= 0) return Planned::Nothing;
         SDL_Rect shown;
         if (!SDL_IntersectRect(&at, &area_, &shown)) return Planned::Nothing;
@@ -429,10 +439,19 @@ private:
             plan.colour = static_cast<uint32_t>(under_[index]);
             plan.copy = prepared_.getOver(src, at.w, at.h, window, item.opacity, plan.colour, frame_);
             // Without its copy, the backdrop's fill left this to the quad.
-            return plan.copy ? Planned::Over : Planned::Fill;
+            if (!plan.copy) return Planned::Fill;
+            knowCopy(plan);
+            return Planned::Over;
         }
         plan.copy = prepared(src, at.w, at.h, window, item.opacity);
-        return plan.copy ? Planned::Copy : Planned::Nothing;
+        if (!plan.copy) return Planned::Nothing;
+        knowCopy(plan);
+        return Planned::Copy;
+    }
+
+    void knowCopy(Planned& plan) const {
+        plan.middle = prepared_.middleOf(plan.copy);
+        plan.rowChanges = prepared_.rowChangesOf(plan.copy);
     }
 
     // A plain backdrop (the first quad, one solid colour, opaque) is filled only where no
@@ -477,9 +496,9 @@ private:
         earlier_.clear();
         for (size_t i = 1; i < overlayFrom_; ++i) {
             const DrawItem& item = items_[i];
-            const SDL_Rect bounds = render::itemBounds(item);
+            const SDL_Rect& bounds = bounds_[i];
             const bool onBackdrop = quadToBlend(item) && [&] {
-                const SDL_Rect at = render::snappedRect(item);
+                const SDL_Rect at = bounds_[i];
                 if (at.w <= 0 || at.h <= 0) return false;
                 const SDL_Rect window = windowFor(at, sceneRect_);
                 const SDL_Rect to{at.x + window.x, at.y + window.y, window.w, window.h};
@@ -505,7 +524,7 @@ private:
     bool clearWhere(size_t j, const SDL_Rect& part) {
         if (under_[j] < 0) return false;
         const DrawItem& item = items_[j];
-        const SDL_Rect at = render::snappedRect(item);
+        const SDL_Rect at = bounds_[j];
         const SDL_Rect window = windowFor(at, sceneRect_);
         const SDL_Surface* copy =
             prepared_.find(ScaledCache::keyOf(sourceAt(j), at.w, at.h, window, item.opacity));
@@ -554,7 +573,7 @@ private:
         for (size_t i = from; i < overlayFrom_; ++i) {
             const DrawItem& later = items_[i];
             if (under_[i] >= 0) {  // drawn from a copy that holds the backdrop too
-                const SDL_Rect at = render::snappedRect(later);
+                const SDL_Rect at = bounds_[i];
                 const SDL_Rect window = windowFor(at, sceneRect_);
                 known.rects.push_back({at.x + window.x, at.y + window.y, window.w, window.h});
                 continue;
@@ -566,7 +585,7 @@ private:
             // counts as covering from the next frame on.
             const render::Image* image = render::loadedImageFor(later);
             if (!image) continue;
-            const SDL_Rect r = render::snappedRect(later);
+            const SDL_Rect r = bounds_[i];
             SDL_Rect cover = r;
             if (!image->opaque && !plainMiddleOf(*image, later, r, cover)) continue;
             if (cover.w > 0 && cover.h > 0) known.rects.push_back(cover);

@@ -115,8 +115,8 @@ SDL_Surface* ScaledCache::getOver(const Source& src, int w, int h, const SDL_Rec
     return over;
 }
 
-void ScaledCache::draw(SDL_Surface* copy, bool opaqueSource, uint8_t opacity, SDL_Surface* dst,
-                       const SDL_Rect& to) const {
+void ScaledCache::draw(SDL_Surface* copy, const pixel::PlainMiddle* plainMiddle, bool opaqueSource,
+                       uint8_t opacity, SDL_Surface* dst, const SDL_Rect& to) const {
     // A plain rectangle (a tinted square, a white backdrop) is kept as one pixel and filled.
     if (copy->w == 1 && copy->h == 1) {
         const uint32_t pixel = *static_cast<const uint32_t*>(copy->pixels);
@@ -126,7 +126,7 @@ void ScaledCache::draw(SDL_Surface* copy, bool opaqueSource, uint8_t opacity, SD
             pixel::fillRect(dst, to, pixel & 0x00FFFFFFu);
         else if (alpha > 0)
             pixel::blendSolid(dst, to, pixel & 0x00FFFFFFu, alpha);
-    } else if (const pixel::PlainMiddle* middle = opaqueSource ? nullptr : middleOf(copy)) {
+    } else if (const pixel::PlainMiddle* middle = opaqueSource ? nullptr : plainMiddle) {
         drawAroundMiddle(copy, *middle, dst, to);
     } else if (opaqueSource && opacity < 255) {
         pixel::blendUniform(copy, dst, to.x, to.y, opacity);
@@ -137,10 +137,11 @@ void ScaledCache::draw(SDL_Surface* copy, bool opaqueSource, uint8_t opacity, SD
     }
 }
 
-void ScaledCache::drawOver(SDL_Surface* copy, SDL_Surface* dst, const SDL_Rect& to) const {
+void ScaledCache::drawOver(SDL_Surface* copy, const pixel::PlainMiddle* middle, SDL_Surface* dst,
+                           const SDL_Rect& to) const {
     if (copy->w == 1 && copy->h == 1)
         pixel::fillRect(dst, to, *static_cast<const uint32_t*>(copy->pixels) & 0x00FFFFFFu);
-    else if (const pixel::PlainMiddle* middle = middleOf(copy))
+    else if (middle)
         fillAndCopyRing(copy, *middle, dst, to);
     else
         pixel::copyOpaque(copy, dst, to.x, to.y);
@@ -226,12 +227,9 @@ const pixel::PlainMiddle* ScaledCache::middleOf(const SDL_Surface* copy) const {
     return found == middles_.end() ? nullptr : &found->second;
 }
 
-int ScaledCache::nextRowChange(const SDL_Surface* copy, int row) const {
+const std::vector<int>* ScaledCache::rowChangesOf(const SDL_Surface* copy) const {
     auto found = rowChanges_.find(copy);
-    if (found == rowChanges_.end()) return std::min(row + 1, copy->h);  // not known: the next
-    const std::vector<int>& rows = found->second;
-    auto next = std::upper_bound(rows.begin(), rows.end(), row);
-    return next == rows.end() ? copy->h : *next;
+    return found == rowChanges_.end() ? nullptr : &found->second;
 }
 
 ScaledCache::Map::iterator ScaledCache::drop(Map::iterator it) {

@@ -96,9 +96,18 @@ public:
     /// Draws copy (made by get() for a source of that opacity) at to in dst, clipped to
     /// dst's clip rectangle, blending as its pixels and opacity ask.
     void draw(SDL_Surface* copy, bool opaqueSource, uint8_t opacity, SDL_Surface* dst,
-              const SDL_Rect& to) const;
+              const SDL_Rect& to) const {
+        draw(copy, middleOf(copy), opaqueSource, opacity, dst, to);
+    }
+    /// The same, given the copy's middleOf().
+    void draw(SDL_Surface* copy, const pixel::PlainMiddle* middle, bool opaqueSource,
+              uint8_t opacity, SDL_Surface* dst, const SDL_Rect& to) const;
     /// Draws a copy made by getOver() at to in dst: plain stores only.
-    void drawOver(SDL_Surface* copy, SDL_Surface* dst, const SDL_Rect& to) const;
+    void drawOver(SDL_Surface* copy, SDL_Surface* dst, const SDL_Rect& to) const {
+        drawOver(copy, middleOf(copy), dst, to);
+    }
+    void drawOver(SDL_Surface* copy, const pixel::PlainMiddle* middle, SDL_Surface* dst,
+                  const SDL_Rect& to) const;
 
     /// The copy of key if it was made before, without counting it as used.
     const SDL_Surface* find(const PreparedKey& key) const;
@@ -106,9 +115,9 @@ public:
     /// The plain middle of a copy with see-through edges, when it has one.
     const pixel::PlainMiddle* middleOf(const SDL_Surface* copy) const;
 
-    /// The first row of copy below row (in the copy) whose pixels differ from the row above
-    /// it, or the copy's height: the rows between are alike.
-    int nextRowChange(const SDL_Surface* copy, int row) const;
+    /// pixel::rowChanges() of copy (the rows that differ from the row above; between them
+    /// the rows are alike), nullptr when not known; it lasts as long as the copy.
+    const std::vector<int>* rowChangesOf(const SDL_Surface* copy) const;
 
     /// Drops the copies not used for kKeepFrames frames.
     void sweep(unsigned long long frame);
