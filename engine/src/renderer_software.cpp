@@ -34,6 +34,9 @@ using render::Used;
 
 // A frame with no alpha channel: opaque copies then blit as plain memory copies.
 constexpr Uint32 kFrameFormat = SDL_PIXELFORMAT_RGB888;
+// A band of alike rows at least this tall is drawn in its first row and copied down; one of
+// fewer rows costs less drawn whole.
+constexpr int kBandRows = 6;
 
 class SoftwareRenderer final : public Renderer {
 public:
@@ -180,63 +183,72 @@ private:
     }
 
     // Rows whose every item draws the same pixels from the same row of its copy are the same
-    // row: each band of such rows is drawn once, in its first row, and that row copied down
-    // the band. The quads of a frame then cost little more than its rows' copies, however many
-    // lie on each pixel. Turned quads (drawn as triangles) vary down every row, so a part with
-    // one is drawn whole.
+    // row: a tall band of such rows is drawn once, in its first row, and that row copied down
+    // the band, so the quads of a frame cost little more than its rows' copies, however many
+    // lie on each pixel. Rows between changes close together (a caption's, a tile's shaded
+    // edge) are drawn whole, where a band's start would cost more than the rows. Turned quads
+    // (drawn as triangles) vary down every row, so a part with one is drawn whole.
     void drawInBands(const SDL_Rect& part) {
-        for (size_t i = 0; i < items_.size(); ++i)
-            if (!items_[i].axisAligned && SDL_HasIntersection(&bounds_[i], &part)) {
+        const int end = part.y + part.h;
+        rowEdges_.clear();
+        auto edge = [&](int row) {
+            if (row > part.y && row < end) rowEdges_.push_back(row);
+        };
+        edge(sceneRect_.y);
+        edge(sceneRect_.y + sceneRect_.h);
+        for (size_t i = 0; i < items_.size(); ++i) {
+            SDL_Rect both;
+            if (!pixel::intersect(bounds_[i], part, both)) continue;
+            if (!items_[i].axisAligned) {
                 drawPart(part);
                 return;
             }
-        const int end = part.y + part.h;
+            edge(bounds_[i].y);
+            edge(bounds_[i].y + bounds_[i].h);
+            const Source& src = sourceAt(i);
+            if ((!src.image && !src.surface) || (i == 0 && backdropIsPlain(items_[i], src)))
+                continue;
+            const Planned& plan = planOf(i, src);
+            if (!plan.copy) continue;
+            const SDL_Rect& to = plan.to;
+            edge(to.y);
+            edge(to.y + to.h);
+            if (plan.copy->h <= 1) continue;  // one row, or one pixel filled over to
+            if (!plan.rowChanges) {
+                drawPart(part);  // not known which rows are alike
+                return;
+            }
+            for (int row : *plan.rowChanges) edge(to.y + row);
+            if (const pixel::PlainMiddle* middle = plan.middle) {
+                edge(to.y + middle->rect.y);
+                edge(to.y + middle->rect.y + middle->rect.h);
+            }
+        }
+        // The fills of the clear colour and the backdrop change where the quads over them do.
+        for (size_t from : {0, 1})
+            for (const SDL_Rect& c : coversFrom(from)) {
+                edge(c.y);
+                edge(c.y + c.h);
+            }
+        rowEdges_.push_back(end);
+        std::sort(rowEdges_.begin(), rowEdges_.end());
+        rowEdges_.erase(std::unique(rowEdges_.begin(), rowEdges_.end()), rowEdges_.end());
         auto* pixels = static_cast<uint8_t*>(target_->pixels);
         const size_t bytes = static_cast<size_t>(part.w) * 4;
-        for (int y = part.y; y < end;) {
-            bandRow_ = y;
-            bandEnd_ = end;
-            noteEdge(sceneRect_.y);
-            noteEdge(sceneRect_.y + sceneRect_.h);
-            for (const SDL_Rect& b : bounds_) {
-                noteEdge(b.y);
-                noteEdge(b.y + b.h);
+        int whole = part.y;  // the rows from here to y are yet to be drawn whole
+        int y = part.y;
+        for (int next : rowEdges_) {
+            if (next - y >= kBandRows) {
+                if (whole < y) drawPart({part.x, whole, part.w, y - whole});
+                drawPart({part.x, y, part.w, 1});
+                const uint8_t* first = pixels + y * target_->pitch + part.x * 4;
+                for (int row = y + 1; row < next; ++row)
+                    std::memcpy(pixels + row * target_->pitch + part.x * 4, first, bytes);
+                whole = next;
             }
-            drawPart({part.x, y, part.w, 1});
-            const uint8_t* first = pixels + y * target_->pitch + part.x * 4;
-            for (int row = y + 1; row < bandEnd_; ++row)
-                std::memcpy(pixels + row * target_->pitch + part.x * 4, first, bytes);
-            y = bandEnd_;
+            y = next;
         }
-        bandRow_ = -1;
-    }
-
-    // The band being drawn ends at edge, when edge lies within it.
-    void noteEdge(int edge) {
-        if (edge > bandRow_ && edge < bandEnd_) bandEnd_ = edge;
-    }
-
-    // copy drawn at to: the band ends where the copy does, where its plain middle starts or
-    // stops, and at its next row that differs.
-    void noteCopy(const Planned& plan) {
-        const SDL_Rect& to = plan.to;
-        noteEdge(to.y);
-        noteEdge(to.y + to.h);
-        if (plan.copy->h <= 1) return;  // one row, or one pixel filled over to
-        const int row = bandRow_ - to.y;
-        if (row >= 0 && row < plan.copy->h) {
-            int next = row + 1;  // rows not known to be alike differ
-            if (plan.rowChanges) {
-                auto found =
-                    std::upper_bound(plan.rowChanges->begin(), plan.rowChanges->end(), row);
-                next = found == plan.rowChanges->end() ? plan.copy->h : *found;
-            }
-            noteEdge(to.y + next);
-        }
-        if (const pixel::PlainMiddle* middle = plan.middle) {
-            noteEdge(to.y + middle->rect.y);
-            noteEdge(to.y + middle->rect.y + middle->rect.h);
-        }
+        if (whole < end) drawPart({part.x, whole, part.w, end - whole});
     }
 
     // Everything the items draw inside part: the bars, the scene's quads over the view's
@@ -247,7 +259,6 @@ private:
         SDL_Rect inScene;
         if (SDL_IntersectRect(&part, &sceneRect_, &inScene)) {
             clipTo(inScene);
-            area_ = sceneRect_;
             if (!coversFrame()) {
                 // Only where no quad will paint opaquely: under a grid of quads, the seams.
                 const Color3B c = render::clearColor();
@@ -258,7 +269,6 @@ private:
             drawItems(0, overlayFrom_, inScene);
         }
         clipTo(part);
-        area_ = {0, 0, target_->w, target_->h};
         drawItems(overlayFrom_, items_.size(), part);
     }
 
@@ -398,12 +408,18 @@ private:
         return {image, nullptr, image->id, image->opaque, item.color};
     }
 
-    void blit(size_t index, const DrawItem& item, const Source& src) {
-        Planned& plan = planned_[index];
+    // What blit() draws item i from this frame, worked out on first use.
+    const Planned& planOf(size_t i, const Source& src) {
+        Planned& plan = planned_[i];
         if (!plan.known) {
             plan.known = true;
-            plan.how = planBlit(index, item, src, plan);
+            plan.how = planBlit(i, items_[i], src, plan);
         }
+        return plan;
+    }
+
+    void blit(size_t index, const DrawItem& item, const Source& src) {
+        const Planned& plan = planOf(index, src);
         switch (plan.how) {
             case Planned::Nothing:
                 return;
@@ -417,22 +433,15 @@ private:
                 prepared_.draw(plan.copy, plan.middle, src.opaque, item.opacity, target_, plan.to);
                 break;
         }
-        if (bandRow_ >= 0) {
-            if (plan.copy)
-                noteCopy(plan);
-            else {
-                noteEdge(plan.to.y);
-                noteEdge(plan.to.y + plan.to.h);
-            }
-        }
     }
 
     Planned::How planBlit(size_t index, const DrawItem& item, const Source& src, Planned& plan) {
         SDL_Rect at = bounds_[index];
         if (at.w <= 0 || at.h <= 0) return Planned::Nothing;
         SDL_Rect shown;
-        if (!SDL_IntersectRect(&at, &area_, &shown)) return Planned::Nothing;
-        const SDL_Rect window = windowFor(at, area_);
+        const SDL_Rect area = areaOf(index);
+        if (!SDL_IntersectRect(&at, &area, &shown)) return Planned::Nothing;
+        const SDL_Rect window = windowFor(at, area);
         plan.to = {at.x + window.x, at.y + window.y, window.w, window.h};
         if (index < under_.size() && under_[index] >= 0) {
             // Nothing but the backdrop lies beneath: its copy already blended over it.
@@ -459,11 +468,23 @@ private:
     // than the strips under the quads that are see-through. Returns false when item is not
     // such a backdrop, for blit() to draw.
     bool fillBackdrop(const DrawItem& item, const Source& src) {
-        if (backdrop_ < 0)
-            backdrop_ = plainBackdrop(item, src, area_, backdropColour_, backdropShown_) ? 1 : 0;
-        if (backdrop_ == 0) return false;
+        if (!backdropIsPlain(item, src)) return false;
         fillUncovered(backdropShown_, backdropColour_, 1);
         return true;
+    }
+
+    // Whether the first item is a plain backdrop, worked out once a frame.
+    bool backdropIsPlain(const DrawItem& first, const Source& src) {
+        if (backdrop_ < 0)
+            backdrop_ =
+                plainBackdrop(first, src, areaOf(0), backdropColour_, backdropShown_) ? 1 : 0;
+        return backdrop_ == 1;
+    }
+
+    // What item i is laid out over: the scene's rectangle, or the whole output for the
+    // overlay's.
+    SDL_Rect areaOf(size_t i) const {
+        return i < overlayFrom_ ? sceneRect_ : SDL_Rect{0, 0, target_->w, target_->h};
     }
 
     // Whether item is a plain backdrop: opaque, one solid colour, shown over area (where).
@@ -551,12 +572,8 @@ private:
     void fillUncovered(const SDL_Rect& area, uint32_t colour, size_t from) {
         SDL_Rect shown;
         if (!pixel::intersect(area, target_->clip_rect, shown)) return;
-        noteEdge(area.y);
-        noteEdge(area.y + area.h);
         covers_.clear();
         for (const SDL_Rect& cover : coversFrom(from)) {
-            noteEdge(cover.y);
-            noteEdge(cover.y + cover.h);
             SDL_Rect c;
             if (pixel::intersect(cover, shown, c)) covers_.push_back(c);
         }
@@ -699,8 +716,7 @@ private:
     uint32_t backdropColour_ = 0;
     SDL_Rect backdropShown_{0, 0, 0, 0};
     Covers coverRects_[2];  // coversFrom(0) and coversFrom(1)
-    int bandRow_ = -1;      // the first row of the band being drawn, or -1
-    int bandEnd_ = 0;       // where that band ends as far as known
+    std::vector<int> rowEdges_;  // drawInBands(): the rows where anything drawn changes
     // fillBackdrop()'s scratch lists, kept to spare an allocation a frame.
     std::vector<SDL_Rect> covers_;
     std::vector<int> edges_;
@@ -715,7 +731,6 @@ private:
     bool surfaceWarned_ = false;
     SDL_Rect askedSceneRect_{0, 0, 0, 0};
     SDL_Rect sceneRect_{0, 0, 0, 0};
-    SDL_Rect area_{0, 0, 0, 0};  // what the items being drawn are laid out over
     size_t overlayFrom_ = 0;     // items_ before it are the scene's
     render::DrawnFrame drawn_;
     std::vector<SDL_Rect> damage_;
