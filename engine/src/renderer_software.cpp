@@ -185,65 +185,83 @@ private:
     // Rows whose every item draws the same pixels from the same row of its copy are the same
     // row: a tall band of such rows is drawn once, in its first row, and that row copied down
     // the band, so the quads of a frame cost little more than its rows' copies, however many
-    // lie on each pixel. Rows between changes close together (a caption's, a tile's shaded
-    // edge) are drawn whole, where a band's start would cost more than the rows. Turned quads
-    // (drawn as triangles) vary down every row, so a part with one is drawn whole.
+    // lie on each pixel. Where rows change only across a narrow column (a caption, a thin
+    // line's shading), the band goes on and that column is drawn whole beneath its first row.
+    // Rows between wide changes close together (a row of tiles' shaded edges) are drawn whole,
+    // where a band's start would cost more than the rows. Turned quads (drawn as triangles)
+    // vary down every row, so a part with one is drawn whole.
     void drawInBands(const SDL_Rect& part) {
-        const int end = part.y + part.h;
-        rowEdges_.clear();
-        auto edge = [&](int row) {
-            if (row > part.y && row < end) rowEdges_.push_back(row);
+        const int end = part.y + part.h, right = part.x + part.w;
+        // For each row, the columns where it may differ from the row above, if any.
+        changeLeft_.assign(static_cast<size_t>(part.h), right);
+        changeRight_.assign(static_cast<size_t>(part.h), part.x);
+        auto edge = [&](int row, const SDL_Rect& across) {
+            if (row <= part.y || row >= end) return;
+            const auto r = static_cast<size_t>(row - part.y);
+            changeLeft_[r] = std::min(changeLeft_[r], std::max(across.x, part.x));
+            changeRight_[r] = std::max(changeRight_[r], std::min(across.x + across.w, right));
         };
-        edge(sceneRect_.y);
-        edge(sceneRect_.y + sceneRect_.h);
+        edge(sceneRect_.y, part);
+        edge(sceneRect_.y + sceneRect_.h, part);
         for (size_t i = 0; i < items_.size(); ++i) {
+            const SDL_Rect& bounds = bounds_[i];
             SDL_Rect both;
-            if (!pixel::intersect(bounds_[i], part, both)) continue;
+            if (!pixel::intersect(bounds, part, both)) continue;
             if (!items_[i].axisAligned) {
                 drawPart(part);
                 return;
             }
-            edge(bounds_[i].y);
-            edge(bounds_[i].y + bounds_[i].h);
+            edge(bounds.y, bounds);
+            edge(bounds.y + bounds.h, bounds);
             const Source& src = sourceAt(i);
             if ((!src.image && !src.surface) || (i == 0 && backdropIsPlain(items_[i], src)))
                 continue;
             const Planned& plan = planOf(i, src);
             if (!plan.copy) continue;
             const SDL_Rect& to = plan.to;
-            edge(to.y);
-            edge(to.y + to.h);
+            edge(to.y, to);
+            edge(to.y + to.h, to);
             if (plan.copy->h <= 1) continue;  // one row, or one pixel filled over to
             if (!plan.rowChanges) {
                 drawPart(part);  // not known which rows are alike
                 return;
             }
-            for (int row : *plan.rowChanges) edge(to.y + row);
+            for (int row : *plan.rowChanges) edge(to.y + row, to);
             if (const pixel::PlainMiddle* middle = plan.middle) {
-                edge(to.y + middle->rect.y);
-                edge(to.y + middle->rect.y + middle->rect.h);
+                edge(to.y + middle->rect.y, to);
+                edge(to.y + middle->rect.y + middle->rect.h, to);
             }
         }
         // The fills of the clear colour and the backdrop change where the quads over them do.
         for (size_t from : {0, 1})
             for (const SDL_Rect& c : coversFrom(from)) {
-                edge(c.y);
-                edge(c.y + c.h);
+                edge(c.y, c);
+                edge(c.y + c.h, c);
             }
-        rowEdges_.push_back(end);
-        std::sort(rowEdges_.begin(), rowEdges_.end());
-        rowEdges_.erase(std::unique(rowEdges_.begin(), rowEdges_.end()), rowEdges_.end());
+        const int narrow = part.w / 4;
         auto* pixels = static_cast<uint8_t*>(target_->pixels);
         const size_t bytes = static_cast<size_t>(part.w) * 4;
         int whole = part.y;  // the rows from here to y are yet to be drawn whole
-        int y = part.y;
-        for (int next : rowEdges_) {
+        for (int y = part.y; y < end;) {
+            // The band from y: up to the next row that changes across more than a narrow
+            // column, counting together the columns where the rows before it change.
+            int left = right, columnRight = part.x, next = y + 1;
+            for (; next < end; ++next) {
+                const auto r = static_cast<size_t>(next - part.y);
+                if (changeLeft_[r] >= changeRight_[r]) continue;
+                const int l = std::min(left, changeLeft_[r]);
+                const int rr = std::max(columnRight, changeRight_[r]);
+                if (rr - l > narrow) break;
+                left = l;
+                columnRight = rr;
+            }
             if (next - y >= kBandRows) {
                 if (whole < y) drawPart({part.x, whole, part.w, y - whole});
                 drawPart({part.x, y, part.w, 1});
                 const uint8_t* first = pixels + y * target_->pitch + part.x * 4;
                 for (int row = y + 1; row < next; ++row)
                     std::memcpy(pixels + row * target_->pitch + part.x * 4, first, bytes);
+                if (left < columnRight) drawPart({left, y + 1, columnRight - left, next - y - 1});
                 whole = next;
             }
             y = next;
@@ -716,7 +734,9 @@ private:
     uint32_t backdropColour_ = 0;
     SDL_Rect backdropShown_{0, 0, 0, 0};
     Covers coverRects_[2];  // coversFrom(0) and coversFrom(1)
-    std::vector<int> rowEdges_;  // drawInBands(): the rows where anything drawn changes
+    // drawInBands(): for each row, the columns [left, right) where it may differ from the
+    // row above (none when left >= right).
+    std::vector<int> changeLeft_, changeRight_;
     // fillBackdrop()'s scratch lists, kept to spare an allocation a frame.
     std::vector<SDL_Rect> covers_;
     std::vector<int> edges_;
