@@ -81,9 +81,12 @@ def launch(build, server, rounds):
             floor.append(b[0] * 1000)
             ratios.append(a[0] / b[0])
             cpu_ratios.append(a[1] / b[1])
+    # Each round's figures too, for the bench table's min and max.
     return {"ours_ms": statistics.median(ours), "plain_ms": statistics.median(floor),
             "ratio_median": statistics.median(ratios),
-            "cpu_ratio_median": statistics.median(cpu_ratios), "rounds": rounds}
+            "cpu_ratio_median": statistics.median(cpu_ratios), "rounds": rounds,
+            "each": {"ours_ms": ours, "plain_ms": floor, "ratio": ratios,
+                     "cpu_ratio": cpu_ratios}}
 
 
 def frames(build, server, seconds):

@@ -13,6 +13,7 @@
 #include "engine/files.h"
 #include "engine/log.h"
 #include "fuzz/expand.h"
+#include "fuzz/scratch.h"
 #include "i18n/language_keys.h"
 #include "i18n/language_manager.h"
 
@@ -28,11 +29,7 @@ bool parseErrorLogged = false;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // tmpfs when there is one: a file is written for every input.
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string tmpl = std::string(base) + "/quaverly-fuzz-lang-XXXXXX";
-    if (!mkdtemp(tmpl.data())) std::abort();
-    assetDir() = tmpl;
+    assetDir() = fuzz::scratchFolder("lang");
     std::atexit([] {
         std::remove((assetDir() + "/English.json").c_str());
         rmdir(assetDir().c_str());
@@ -47,12 +44,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text = fuzz::expand(data, size);
-    {
-        std::FILE* f = std::fopen((assetDir() + "/English.json").c_str(), "wb");
-        if (!f) std::abort();
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
+    fuzz::writeWhole(assetDir() + "/English.json", text);
     LanguageManager::resetForTests();
     parseErrorLogged = false;
     LanguageManager* table = LanguageManager::getInstance();

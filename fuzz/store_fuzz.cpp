@@ -2,7 +2,6 @@
 // a file that reads must survive a round trip: opened, flushed and read again it holds the
 // same keys, types and values (floats to the bit, through the shortest-text writer), and
 // the flushed file is never one the reader refuses.
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,6 +14,7 @@
 #include "engine/log.h"
 #include "engine/settings.h"
 #include "fuzz/expand.h"
+#include "fuzz/scratch.h"
 
 namespace {
 
@@ -37,17 +37,6 @@ bool sameValues(const std::map<std::string, eng::StoredValue>& a,
     return true;
 }
 
-// Set-aside copies are named by the time: one input's must not meet the next one's.
-void removeCorruptCopies() {
-    const std::string dir = storePath().substr(0, storePath().rfind('/'));
-    if (DIR* d = opendir(dir.c_str())) {
-        while (const dirent* e = readdir(d))
-            if (std::strncmp(e->d_name, "settings.json.corrupt-", 22) == 0)
-                std::remove((dir + "/" + e->d_name).c_str());
-        closedir(d);
-    }
-}
-
 std::string& lastLog() {
     static std::string line;
     return line;
@@ -56,13 +45,10 @@ std::string& lastLog() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string tmpl = std::string(base) + "/quaverly-fuzz-store-XXXXXX";
-    if (!mkdtemp(tmpl.data())) std::abort();
-    storePath() = tmpl + "/settings.json";
-    static std::string dir = tmpl;
+    static const std::string dir = fuzz::scratchFolder("store");
+    storePath() = dir + "/settings.json";
     std::atexit([] {
-        removeCorruptCopies();
+        fuzz::removeCorruptCopies(storePath());
         for (const char* suffix : {"", ".lock"}) std::remove((storePath() + suffix).c_str());
         rmdir(dir.c_str());
     });
@@ -72,14 +58,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& path = storePath();
-    removeCorruptCopies();
-    {
-        const std::string text = fuzz::expand(data, size);
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f) std::abort();
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
+    fuzz::removeCorruptCopies(path);
+    fuzz::writeWhole(path, fuzz::expand(data, size));
     const auto first = eng::SettingsStore::readFile(path);
 
     eng::SettingsStore& store = eng::SettingsStore::instance();

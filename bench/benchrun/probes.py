@@ -528,6 +528,33 @@ def probe_window(ctx):
     return out
 
 
+def probe_window_timing(ctx):
+    """The window's launch to its first picture beside a plain SDL window, in turns, and the
+    intervals between the pictures it shows while playing Arcade in its own loop: the
+    measures of bench/window_timing.py, on a private Xvfb that holds the window and its
+    band."""
+    if not shutil.which("Xvfb"):
+        return {"skipped": "6w: the window's launch and frames were not measured: no Xvfb "
+                           "(apt-get install xvfb)"}
+    if not os.path.exists(os.path.join(ctx.build, "bench", "window_timing")):
+        return {"skipped": "6w: the window's launch and frames were not measured: no "
+                           "bench/window_timing in %s (a bench build)" % ctx.build}
+    import window_timing
+    rounds, seconds = ctx.runs(15, 5), ctx.runs(20, 5)
+    say("bench: the window's launch, %d rounds in turns, and %d s of its Arcade frames ..."
+        % (rounds, seconds))
+    server = window_timing.XServer()
+    try:
+        server.start()
+        launch = window_timing.launch(ctx.build, server, rounds)
+        frames = window_timing.frames(ctx.build, server, seconds)
+    finally:
+        server.close()
+    out = {name: spread(values) for name, values in launch["each"].items()}
+    out.update(frames=frames, rounds=rounds, seconds=seconds, screen=server.size)
+    return out
+
+
 def probe_web(ctx):
     """The web page in headless Chromium (768x1024, WebGL on its software rasteriser): main-
     thread time per animation frame and frames a second on the main screen, beside a plain
@@ -571,6 +598,7 @@ PROBES = [
     ("screenshot", probe_screenshot),
     ("demo", probe_demo),
     ("window", probe_window),
+    ("window_timing", probe_window_timing),
     ("web", probe_web),
     ("hour", probe_hour),
     ("counted", probe_counted),

@@ -26,6 +26,7 @@ FORMATS = {
     "x": lambda v: "%.2f" % v,
     "frames": lambda v: "%g" % v,
     "f/s": lambda v: "%.0f /s" % v if v >= 100 else "%.1f /s" % v,
+    "/s": lambda v: "%.2f /s" % v,
     "%": lambda v: "%+.1f %%" % v,
     "Ir": lambda v: "%.0f" % v,
     "KB": lambda v: "%+.0f KiB" % v,
@@ -88,7 +89,7 @@ def print_table(rows, lines_under):
               "" if r["max"] is None else fmt(r["max"], r["unit"]),
               str(r["n"]), r["budget"], r["verdict"],
               "" if not r.get("load") else "%.1f-%.1f" % tuple(r["load"])] for r in rows]
-    widths = [max(len(h), *(len(c[i]) for c in cells)) for i, h in enumerate(head)]
+    widths = [max([len(h)] + [len(c[i]) for c in cells]) for i, h in enumerate(head)]
     sep = "+" + "+".join("-" * (w + 2) for w in widths) + "+"
 
     def out(line):

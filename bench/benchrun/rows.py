@@ -14,11 +14,15 @@ class Budget:
     def text(self):
         suffix = {"x": "", "%": " %", "KB": " KiB", "+MiB": " MiB", "count": ""}.get(
             self.unit, " " + self.unit)
+        if self.kind == "near":
+            return "%g +- %g%s" % (self.limit, self.tolerance, suffix)
         word = {"at_most": "<=", "at_least": ">=", "within": "within"}[self.kind]
         return "%s %g%s" % (word, self.limit, suffix)
 
     def met(self, stats):
         value = stats[self.on]
+        if self.kind == "near":
+            return abs(value - self.limit) <= self.tolerance
         if self.kind == "at_least":
             return value >= self.limit
         return value <= self.limit if self.kind == "at_most" else abs(value) <= self.limit
@@ -34,6 +38,13 @@ def at_most(limit, unit, on="median"):
 
 def within(limit, unit):
     return Budget("within", limit, unit)
+
+
+def near(target, tolerance, unit):
+    """Neither more nor less than target, give or take tolerance (a rate that must hold)."""
+    budget = Budget("near", target, unit)
+    budget.tolerance = tolerance
+    return budget
 
 
 def micro_case(name, factor=1.0):
@@ -110,6 +121,14 @@ def mixer_buffer(f):
         return None
     return {"median": dummy["buffer_frames"], "max": max(dummy["buffer_frames"],
                                                          dummy["mixed_frames"]), "n": 1}
+
+
+def window_frames(key):
+    """A figure of the window's Arcade frames: one run, n its shown intervals."""
+    def get(f):
+        frames = f["window_timing"]["frames"]
+        return {"median": frames[key], "n": frames["intervals"]}
+    return get
 
 
 class Row:
@@ -194,6 +213,24 @@ ROWS = [
         lambda f: f["window"]["idle_per_floor"], at_most(2, "x")),
     Row("6.arcade_ratio", "  playing Arcade / plain SDL (median of paired ratios)", "x",
         lambda f: f["window"]["arcade_per_floor"], at_most(3, "x")),
+    Row("6w.launch", "window launch to first picture (Xvfb), ours", "ms",
+        lambda f: f["window_timing"]["ours_ms"]),
+    Row("6w.launch_plain", "  a plain SDL window of the same size", "ms",
+        lambda f: f["window_timing"]["plain_ms"]),
+    Row("6w.launch_ratio", "  ours / plain SDL window, wall time (median of paired ratios)", "x",
+        lambda f: f["window_timing"]["ratio"], at_most(1.5, "x")),
+    Row("6w.launch_cpu", "  ours / plain SDL window, CPU time (median of paired ratios)", "x",
+        lambda f: f["window_timing"]["cpu_ratio"]),
+    Row("6w.p50", "window, Arcade in its own loop: frame interval p50", "ms",
+        window_frames("p50_ms")),
+    Row("6w.p90", "  p90", "ms", window_frames("p90_ms")),
+    Row("6w.p99", "  p99 (the budget is a quiet machine's)", "ms", window_frames("p99_ms"),
+        at_most(17.5, "ms")),
+    Row("6w.max", "  longest", "ms", window_frames("max_ms")),
+    Row("6w.steps", "  logic steps a second", "/s", window_frames("steps_per_s"),
+        near(60, 0.5, "/s")),
+    Row("6w.late", "  how late the wake-ups ran, p99", "ms", window_frames("wake_late_p99_ms")),
+    Row("6w.draw", "  a frame's draw and show, p99", "ms", window_frames("draw_p99_ms")),
     Row("7.floor", "web page, headless Chromium, main screen: plain WebGL, main thread a frame",
         "ms",
         lambda f: f["web"]["floor_ms"]),
@@ -289,6 +326,16 @@ NOTES = [
      "only its draws counted, each in a process of its own on the same frames; they do not move "
      "with the load, the timed rows do (load column: the 1-minute load average as each probe "
      "began and ended)" % f["draw_counted"]["frames"]),
+    (("window_timing",), lambda f: "6w: on a %dx%d virtual screen of its own (the window and "
+     "its band at full size); launch: from starting `quaverly --ready-fd` to the line it writes "
+     "once its first picture is shown, against bench/window_timing plain (a window of the same "
+     "size, filled once and shown), %d rounds in turns, each first every other round; frames: "
+     "%g s of Arcade in the window's own loop and clock, the bot tapping, %d intervals between "
+     "shown pictures. The p99 budget is 17.5 ms on a quiet machine and 20 ms with 13 busy cores: "
+     "read it with the load beside it"
+     % (f["window_timing"]["screen"][0], f["window_timing"]["screen"][1],
+        f["window_timing"]["rounds"], f["window_timing"]["seconds"],
+        f["window_timing"]["frames"]["intervals"])),
     (("window",), lambda f: "6: CPU time of the whole process (all its threads) and of the X "
      "server over the same %d s, per cent of one core, on a %dx%d virtual screen (windows "
      "%s); SDL picks its renderer as on a player's machine without a GPU (Mesa's "
@@ -305,5 +352,10 @@ NOTES = [
 def notes(f):
     """The lines under the table: what was left out, and how each group was measured."""
     out = [p["skipped"] for p in f.values() if isinstance(p, dict) and "skipped" in p]
-    out += [note(f) for needs, note in NOTES if all(n in f for n in needs)]
+    for needs, note in NOTES:
+        try:
+            if all(n in f for n in needs):
+                out.append(note(f))
+        except KeyError:  # a probe that was left out (its line above says why)
+            pass
     return sorted(out, key=lambda line: line.split(":")[0])  # in the order of the table
