@@ -217,11 +217,11 @@ private:
             if ((!src.image && !src.surface) || (i == 0 && backdropIsPlain(items_[i], src)))
                 continue;
             const Planned& plan = planOf(i, src);
-            if (!plan.copy) continue;
+            if (plan.how == Planned::Nothing) continue;
             const SDL_Rect& to = plan.to;
             edge(to.y, to);
             edge(to.y + to.h, to);
-            if (plan.copy->h <= 1) continue;  // one row, or one pixel filled over to
+            if (!plan.copy || plan.copy->h <= 1) continue;  // one row, or one pixel filled over to
             if (!plan.rowChanges) {
                 drawPart(part);  // not known which rows are alike
                 return;
