@@ -464,7 +464,8 @@ private:
         if (index < under_.size() && under_[index] >= 0) {
             // Nothing but the backdrop lies beneath: its copy already blended over it.
             plan.colour = static_cast<uint32_t>(under_[index]);
-            plan.copy = prepared_.getOver(src, at.w, at.h, window, item.opacity, plan.colour, frame_);
+            plan.copy =
+                prepared_.getOver(src, at.w, at.h, window, item.opacity, plan.colour, frame_);
             // Without its copy, the backdrop's fill left this to the quad.
             if (!plan.copy) return Planned::Fill;
             knowCopy(plan);
@@ -751,7 +752,7 @@ private:
     bool surfaceWarned_ = false;
     SDL_Rect askedSceneRect_{0, 0, 0, 0};
     SDL_Rect sceneRect_{0, 0, 0, 0};
-    size_t overlayFrom_ = 0;     // items_ before it are the scene's
+    size_t overlayFrom_ = 0;  // items_ before it are the scene's
     render::DrawnFrame drawn_;
     std::vector<SDL_Rect> damage_;
     SDL_Renderer* geometry_ = nullptr;

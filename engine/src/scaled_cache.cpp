@@ -189,9 +189,9 @@ void ScaledCache::drawAroundMiddle(SDL_Surface* copy, const pixel::PlainMiddle& 
         pixel::blendSolid(dst, inside, colour, alpha);
     const SDL_Rect& clip = dst->clip_rect;
     // The runs go down the rows: only those of the rows inside the clip (often one row).
-    auto first = std::lower_bound(
-        middle.ring.begin(), middle.ring.end(), clip.y - to.y,
-        [](const pixel::PlainMiddle::Run& run, int row) { return run.y < row; });
+    auto first =
+        std::lower_bound(middle.ring.begin(), middle.ring.end(), clip.y - to.y,
+                         [](const pixel::PlainMiddle::Run& run, int row) { return run.y < row; });
     for (auto it = first; it != middle.ring.end(); ++it) {
         const pixel::PlainMiddle::Run& run = *it;
         const int y = to.y + run.y;
