@@ -80,7 +80,7 @@ void eachVisibleRow(const SDL_Surface* src, SDL_Surface* dst, int x, int y, RowF
     const SDL_Rect frame = dst->clip_rect;
     const SDL_Rect want{x, y, src->w, src->h};
     SDL_Rect shown;
-    if (!SDL_IntersectRect(&want, &frame, &shown)) return;
+    if (!intersect(want, frame, shown)) return;
     const size_t bytes = static_cast<size_t>(shown.w) * 4;
     for (int r = 0; r < shown.h; ++r) {
         const uint8_t* s = static_cast<const uint8_t*>(src->pixels) +
@@ -186,7 +186,7 @@ SDL_Surface* scaleWindow(const SDL_Surface* src, int w, int h, int x0, int y0, i
 void blendSolid(SDL_Surface* dst, const SDL_Rect& rect, uint32_t colour, uint8_t alpha) {
     const SDL_Rect frame = dst->clip_rect;
     SDL_Rect shown;
-    if (!SDL_IntersectRect(&rect, &frame, &shown)) return;
+    if (!intersect(rect, frame, shown)) return;
     const auto a = static_cast<uint16_t>(alpha), na = static_cast<uint16_t>(255 - alpha);
     uint16_t ca[4];  // colour * alpha + 128, per byte of a pixel in memory order
     for (int k = 0; k < 4; ++k)
@@ -334,6 +334,16 @@ bool clearIn(const SDL_Surface* s, const SDL_Rect& part) {
     return true;
 }
 
+std::vector<int> rowChanges(const SDL_Surface* s) {
+    std::vector<int> rows;
+    const auto bytes = static_cast<size_t>(s->w) * 4;
+    const auto* pixels = static_cast<const uint8_t*>(s->pixels);
+    for (int y = 1; y < s->h; ++y)
+        if (std::memcmp(pixels + y * s->pitch, pixels + (y - 1) * s->pitch, bytes) != 0)
+            rows.push_back(y);
+    return rows;
+}
+
 bool uniform(const SDL_Surface* s) {
     const uint32_t first = *static_cast<const uint32_t*>(s->pixels) & 0x00FFFFFFu;
     for (int y = 0; y < s->h; ++y) {
@@ -406,16 +416,30 @@ void blendUniform(const SDL_Surface* src, SDL_Surface* dst, int x, int y, uint8_
     });
 }
 
+namespace {
+
+// n pixels of one colour, four at a store: a band of rows drawn once each fills whole rows.
+void fillPixels(uint32_t* dst, int n, uint32_t colour) {
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i four = _mm_set1_epi32(static_cast<int>(colour));
+    for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), four);
+#endif
+    for (; i < n; ++i) dst[i] = colour;
+}
+
+}  // namespace
+
 void fillRect(SDL_Surface* dst, const SDL_Rect& rect, uint32_t colour) {
     const SDL_Rect frame = dst->clip_rect;
     SDL_Rect shown;
-    if (!SDL_IntersectRect(&rect, &frame, &shown)) return;
+    if (!intersect(rect, frame, shown)) return;
     // The first row pixel by pixel, the others copied from it: a row copy runs several
     // times faster than the pixel loop.
     auto* first =
         reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + shown.y * dst->pitch) +
         shown.x;
-    std::fill_n(first, shown.w, colour);
+    fillPixels(first, shown.w, colour);
     const size_t bytes = static_cast<size_t>(shown.w) * 4;
     for (int row = 1; row < shown.h; ++row)
         std::memcpy(static_cast<uint8_t*>(dst->pixels) + (shown.y + row) * dst->pitch + shown.x * 4,

@@ -19,6 +19,16 @@ namespace eng::pixel {
 
 size_t bytesOf(const SDL_Surface* s);
 
+/// SDL_IntersectRect() for the loops that ask it for every row of a frame, where its call
+/// costs more than the answer: out is the overlap, when there is one.
+inline bool intersect(const SDL_Rect& a, const SDL_Rect& b, SDL_Rect& out) {
+    const int x0 = a.x > b.x ? a.x : b.x, y0 = a.y > b.y ? a.y : b.y;
+    const int ax = a.x + a.w, bx = b.x + b.w, ay = a.y + a.h, by = b.y + b.h;
+    const int x1 = ax < bx ? ax : bx, y1 = ay < by ? ay : by;
+    out = {x0, y0, x1 - x0, y1 - y0};
+    return a.w > 0 && a.h > 0 && b.w > 0 && b.h > 0 && x1 > x0 && y1 > y0;
+}
+
 /// Multiplies every pixel of s (ARGB8888) by c, and its alpha by alpha when withAlpha
 /// (otherwise alpha becomes 255).
 void tintInPlace(SDL_Surface* s, Color3B c, uint8_t alpha, bool withAlpha);
@@ -64,6 +74,10 @@ bool findPlainMiddle(const SDL_Surface* s, PlainMiddle& out);
 /// Whether every pixel of part of s (ARGB8888) is wholly clear; false when part is not all
 /// inside s.
 bool clearIn(const SDL_Surface* s, const SDL_Rect& part);
+
+/// The rows of s (from 1) whose bytes differ from the row above, in order: between two of
+/// them every row is the same, so whatever is drawn from one of those rows is drawn from all.
+std::vector<int> rowChanges(const SDL_Surface* s);
 
 /// Whether every pixel of s has the same colour (alpha aside).
 bool uniform(const SDL_Surface* s);

@@ -4,6 +4,7 @@
 // triangles. It remembers what it drew and redraws only where the next frame differs.
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -33,6 +34,9 @@ using render::Used;
 
 // A frame with no alpha channel: opaque copies then blit as plain memory copies.
 constexpr Uint32 kFrameFormat = SDL_PIXELFORMAT_RGB888;
+// A band of alike rows at least this tall is drawn in its first row and copied down; one of
+// fewer rows costs less drawn whole.
+constexpr int kBandRows = 6;
 
 class SoftwareRenderer final : public Renderer {
 public:
@@ -60,12 +64,13 @@ public:
         render::collectDrawItems(scene, sceneRect_, items_);
         overlayFrom_ = items_.size();
         render::collectOverlayItems(overlay, target_->w, target_->h, items_);
+        forgetPlans();
         findQuadsOnBackdrop();
         // Only where this frame differs from the last one drawn: a pulsing button costs its
         // own square, not the whole frame.
         damage_.clear();
         if (drawn_.damage(items_, target_->w, target_->h, damage_)) {
-            for (const SDL_Rect& part : damage_) drawPart(part);
+            for (const SDL_Rect& part : damage_) drawInBands(part);
             drawn_.remember(items_, target_->w, target_->h);
             if (window_) showOnWindow(damage_);
         }
@@ -94,6 +99,21 @@ public:
     }
 
 private:
+    // What blit() found for an item, the first time in a frame it drew it.
+    struct Planned {
+        enum How { Nothing, Over, Fill, Copy };
+        bool known = false;
+        How how = Nothing;
+        SDL_Surface* copy = nullptr;
+        SDL_Rect to{0, 0, 0, 0};
+        uint32_t colour = 0;
+        const pixel::PlainMiddle* middle = nullptr;  // the copy's, when it has one
+        const std::vector<int>* rowChanges = nullptr;
+    };
+    struct Covers {
+        bool known = false;
+        std::vector<SDL_Rect> rects;
+    };
     void makeTarget(int w, int h) {
         target_ =
             SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32, kFrameFormat);
@@ -148,6 +168,107 @@ private:
         return target_ != nullptr;
     }
 
+    // The decisions of this frame's items, made once and kept for every band of rows that
+    // draws them.
+    void forgetPlans() {
+        const size_t n = items_.size();
+        sources_.assign(n, Source{});
+        sourceKnown_.assign(n, 0);
+        planned_.assign(n, Planned{});
+        bounds_.resize(n);
+        for (size_t i = 0; i < n; ++i) bounds_[i] = render::itemBounds(items_[i]);
+        coversFrame_ = -1;
+        backdrop_ = -1;
+        for (auto& c : coverRects_) c.known = false;
+    }
+
+    // Rows whose every item draws the same pixels from the same row of its copy are the same
+    // row: a tall band of such rows is drawn once, in its first row, and that row copied down
+    // the band, so the quads of a frame cost little more than its rows' copies, however many
+    // lie on each pixel. Where rows change only across a narrow column (a caption, a thin
+    // line's shading), the band goes on and that column is drawn whole beneath its first row.
+    // Rows between wide changes close together (a row of tiles' shaded edges) are drawn whole,
+    // where a band's start would cost more than the rows. Turned quads (drawn as triangles)
+    // vary down every row, so a part with one is drawn whole.
+    void drawInBands(const SDL_Rect& part) {
+        const int end = part.y + part.h, right = part.x + part.w;
+        // For each row, the columns where it may differ from the row above, if any.
+        changeLeft_.assign(static_cast<size_t>(part.h), right);
+        changeRight_.assign(static_cast<size_t>(part.h), part.x);
+        auto edge = [&](int row, const SDL_Rect& across) {
+            if (row <= part.y || row >= end) return;
+            const auto r = static_cast<size_t>(row - part.y);
+            changeLeft_[r] = std::min(changeLeft_[r], std::max(across.x, part.x));
+            changeRight_[r] = std::max(changeRight_[r], std::min(across.x + across.w, right));
+        };
+        edge(sceneRect_.y, part);
+        edge(sceneRect_.y + sceneRect_.h, part);
+        for (size_t i = 0; i < items_.size(); ++i) {
+            const SDL_Rect& bounds = bounds_[i];
+            SDL_Rect both;
+            if (!pixel::intersect(bounds, part, both)) continue;
+            if (!items_[i].axisAligned) {
+                drawPart(part);
+                return;
+            }
+            edge(bounds.y, bounds);
+            edge(bounds.y + bounds.h, bounds);
+            const Source& src = sourceAt(i);
+            if ((!src.image && !src.surface) || (i == 0 && backdropIsPlain(items_[i], src)))
+                continue;
+            const Planned& plan = planOf(i, src);
+            if (plan.how == Planned::Nothing) continue;
+            const SDL_Rect& to = plan.to;
+            edge(to.y, to);
+            edge(to.y + to.h, to);
+            if (!plan.copy || plan.copy->h <= 1) continue;  // one row, or one pixel filled over to
+            if (!plan.rowChanges) {
+                drawPart(part);  // not known which rows are alike
+                return;
+            }
+            for (int row : *plan.rowChanges) edge(to.y + row, to);
+            if (const pixel::PlainMiddle* middle = plan.middle) {
+                edge(to.y + middle->rect.y, to);
+                edge(to.y + middle->rect.y + middle->rect.h, to);
+            }
+        }
+        // The fills of the clear colour and the backdrop change where the quads over them do.
+        for (size_t from : {0, 1})
+            for (const SDL_Rect& c : coversFrom(from)) {
+                edge(c.y, c);
+                edge(c.y + c.h, c);
+            }
+        const int narrow = part.w / 4;
+        auto* pixels = static_cast<uint8_t*>(target_->pixels);
+        const size_t bytes = static_cast<size_t>(part.w) * 4;
+        int whole = part.y;  // the rows from here to y are yet to be drawn whole
+        for (int y = part.y; y < end;) {
+            // The band from y: up to the next row that changes across more than a narrow
+            // column, counting together the columns where the rows before it change.
+            int left = right, columnRight = part.x, next = y + 1;
+            for (; next < end; ++next) {
+                const auto r = static_cast<size_t>(next - part.y);
+                if (changeLeft_[r] >= changeRight_[r]) continue;
+                const int l = std::min(left, changeLeft_[r]);
+                const int rr = std::max(columnRight, changeRight_[r]);
+                if (rr - l > narrow) break;
+                left = l;
+                columnRight = rr;
+            }
+            if (next - y >= kBandRows) {
+                if (whole < y) drawPart({part.x, whole, part.w, y - whole});
+                drawPart({part.x, y, part.w, 1});
+                const uint8_t* first = pixels + y * target_->pitch + part.x * 4;
+                for (int row = y + 1; row < next; ++row)
+                    std::memcpy(pixels + row * target_->pitch + part.x * 4, first, bytes);
+                if (left < columnRight) drawPart({left, y + 1, columnRight - left, next - y - 1});
+                whole = next;
+            }
+            y = next;
+        }
+        if (whole < end) drawPart({part.x, whole, part.w, end - whole});
+    }
+
     // Everything the items draw inside part: the bars, the scene's quads over the view's
     // clear colour, and the overlay's.
     void drawPart(const SDL_Rect& part) {
@@ -156,7 +277,6 @@ private:
         SDL_Rect inScene;
         if (SDL_IntersectRect(&part, &sceneRect_, &inScene)) {
             clipTo(inScene);
-            area_ = sceneRect_;
             if (!coversFrame()) {
                 // Only where no quad will paint opaquely: under a grid of quads, the seams.
                 const Color3B c = render::clearColor();
@@ -167,16 +287,15 @@ private:
             drawItems(0, overlayFrom_, inScene);
         }
         clipTo(part);
-        area_ = {0, 0, target_->w, target_->h};
         drawItems(overlayFrom_, items_.size(), part);
     }
 
     void drawItems(size_t from, size_t to, const SDL_Rect& clip) {
         for (size_t i = from; i < to; ++i) {
             const DrawItem& item = items_[i];
-            const SDL_Rect bounds = render::itemBounds(item);
-            if (!SDL_HasIntersection(&bounds, &clip)) continue;
-            Source src = sourceFor(item);
+            SDL_Rect both;
+            if (!pixel::intersect(bounds_[i], clip, both)) continue;
+            const Source& src = sourceAt(i);
             if (!src.image && !src.surface) continue;
             if (i == 0 && item.axisAligned && fillBackdrop(item, src)) continue;
             if (item.axisAligned)
@@ -218,6 +337,11 @@ private:
     // Whether the first quad paints every pixel of the scene's rectangle opaquely (a
     // backdrop), making the clear moot.
     bool coversFrame() {
+        if (coversFrame_ < 0) coversFrame_ = firstCoversFrame() ? 1 : 0;
+        return coversFrame_ == 1;
+    }
+
+    bool firstCoversFrame() {
         if (overlayFrom_ == 0) return false;
         const DrawItem& first = items_.front();
         if (!first.axisAligned || first.kind != DrawKind::Image || first.opacity != 255)
@@ -232,7 +356,7 @@ private:
         if (image->opaque) return true;
         // A see-through image stretched so far that only its plain, opaque middle shows.
         SDL_Surface* copy =
-            prepared(sourceFor(first), at.w, at.h, windowFor(at, sceneRect_), first.opacity);
+            prepared(sourceAt(0), at.w, at.h, windowFor(at, sceneRect_), first.opacity);
         return copy && copy->w == 1 && copy->h == 1 &&
                (*static_cast<const uint32_t*>(copy->pixels) >> 24) == 255;
     }
@@ -254,14 +378,14 @@ private:
     void markOnScreen() {
         for (size_t i = 0; i < items_.size(); ++i) {
             const DrawItem& item = items_[i];
-            const Source src = sourceFor(item);
+            const Source& src = sourceAt(i);
             if (!src.image && !src.surface) continue;
             if (!item.axisAligned) {
                 auto tex = textures_.find(src.id);
                 if (tex != textures_.end()) tex->second.used = frame_;
                 continue;
             }
-            const SDL_Rect at = render::snappedRect(item);
+            const SDL_Rect at = bounds_[i];
             if (at.w <= 0 || at.h <= 0) continue;
             const SDL_Rect area =
                 i < overlayFrom_ ? sceneRect_ : SDL_Rect{0, 0, target_->w, target_->h};
@@ -272,6 +396,14 @@ private:
                                                         static_cast<uint32_t>(under_[i])),
                                    frame_);
         }
+    }
+
+    const Source& sourceAt(size_t i) {
+        if (!sourceKnown_[i]) {
+            sources_[i] = sourceFor(items_[i]);
+            sourceKnown_[i] = 1;
+        }
+        return sources_[i];
     }
 
     Source sourceFor(const DrawItem& item) {
@@ -294,26 +426,60 @@ private:
         return {image, nullptr, image->id, image->opaque, item.color};
     }
 
+    // What blit() draws item i from this frame, worked out on first use.
+    const Planned& planOf(size_t i, const Source& src) {
+        Planned& plan = planned_[i];
+        if (!plan.known) {
+            plan.known = true;
+            plan.how = planBlit(i, items_[i], src, plan);
+        }
+        return plan;
+    }
+
     void blit(size_t index, const DrawItem& item, const Source& src) {
-        SDL_Rect at = render::snappedRect(item);
-        if (at.w <= 0 || at.h <= 0) return;
+        const Planned& plan = planOf(index, src);
+        switch (plan.how) {
+            case Planned::Nothing:
+                return;
+            case Planned::Over:
+                prepared_.drawOver(plan.copy, plan.middle, target_, plan.to);
+                break;
+            case Planned::Fill:
+                fillRect(target_, plan.to, plan.colour);
+                break;
+            case Planned::Copy:
+                prepared_.draw(plan.copy, plan.middle, src.opaque, item.opacity, target_, plan.to);
+                break;
+        }
+    }
+
+    Planned::How planBlit(size_t index, const DrawItem& item, const Source& src, Planned& plan) {
+        SDL_Rect at = bounds_[index];
+        if (at.w <= 0 || at.h <= 0) return Planned::Nothing;
         SDL_Rect shown;
-        if (!SDL_IntersectRect(&at, &area_, &shown)) return;
-        const SDL_Rect window = windowFor(at, area_);
-        const SDL_Rect to{at.x + window.x, at.y + window.y, window.w, window.h};
+        const SDL_Rect area = areaOf(index);
+        if (!SDL_IntersectRect(&at, &area, &shown)) return Planned::Nothing;
+        const SDL_Rect window = windowFor(at, area);
+        plan.to = {at.x + window.x, at.y + window.y, window.w, window.h};
         if (index < under_.size() && under_[index] >= 0) {
             // Nothing but the backdrop lies beneath: its copy already blended over it.
-            const auto colour = static_cast<uint32_t>(under_[index]);
-            SDL_Surface* over =
-                prepared_.getOver(src, at.w, at.h, window, item.opacity, colour, frame_);
-            if (over)
-                prepared_.drawOver(over, target_, to);
-            else
-                fillRect(target_, to, colour);  // the backdrop's fill left this to the quad
-            return;
+            plan.colour = static_cast<uint32_t>(under_[index]);
+            plan.copy =
+                prepared_.getOver(src, at.w, at.h, window, item.opacity, plan.colour, frame_);
+            // Without its copy, the backdrop's fill left this to the quad.
+            if (!plan.copy) return Planned::Fill;
+            knowCopy(plan);
+            return Planned::Over;
         }
-        SDL_Surface* copy = prepared(src, at.w, at.h, window, item.opacity);
-        if (copy) prepared_.draw(copy, src.opaque, item.opacity, target_, to);
+        plan.copy = prepared(src, at.w, at.h, window, item.opacity);
+        if (!plan.copy) return Planned::Nothing;
+        knowCopy(plan);
+        return Planned::Copy;
+    }
+
+    void knowCopy(Planned& plan) const {
+        plan.middle = prepared_.middleOf(plan.copy);
+        plan.rowChanges = prepared_.rowChangesOf(plan.copy);
     }
 
     // A plain backdrop (the first quad, one solid colour, opaque) is filled only where no
@@ -321,11 +487,23 @@ private:
     // than the strips under the quads that are see-through. Returns false when item is not
     // such a backdrop, for blit() to draw.
     bool fillBackdrop(const DrawItem& item, const Source& src) {
-        uint32_t colour = 0;
-        SDL_Rect shown;
-        if (!plainBackdrop(item, src, area_, colour, shown)) return false;
-        fillUncovered(shown, colour, 1);
+        if (!backdropIsPlain(item, src)) return false;
+        fillUncovered(backdropShown_, backdropColour_, 1);
         return true;
+    }
+
+    // Whether the first item is a plain backdrop, worked out once a frame.
+    bool backdropIsPlain(const DrawItem& first, const Source& src) {
+        if (backdrop_ < 0)
+            backdrop_ =
+                plainBackdrop(first, src, areaOf(0), backdropColour_, backdropShown_) ? 1 : 0;
+        return backdrop_ == 1;
+    }
+
+    // What item i is laid out over: the scene's rectangle, or the whole output for the
+    // overlay's.
+    SDL_Rect areaOf(size_t i) const {
+        return i < overlayFrom_ ? sceneRect_ : SDL_Rect{0, 0, target_->w, target_->h};
     }
 
     // Whether item is a plain backdrop: opaque, one solid colour, shown over area (where).
@@ -350,7 +528,7 @@ private:
     void findQuadsOnBackdrop() {
         under_.assign(items_.size(), -1);
         if (overlayFrom_ < 2 || !items_.front().axisAligned) return;
-        const Source back = sourceFor(items_.front());
+        const Source& back = sourceAt(0);
         if (!back.image && !back.surface) return;
         uint32_t colour = 0;
         SDL_Rect backdrop;
@@ -358,9 +536,9 @@ private:
         earlier_.clear();
         for (size_t i = 1; i < overlayFrom_; ++i) {
             const DrawItem& item = items_[i];
-            const SDL_Rect bounds = render::itemBounds(item);
+            const SDL_Rect& bounds = bounds_[i];
             const bool onBackdrop = quadToBlend(item) && [&] {
-                const SDL_Rect at = render::snappedRect(item);
+                const SDL_Rect at = bounds_[i];
                 if (at.w <= 0 || at.h <= 0) return false;
                 const SDL_Rect window = windowFor(at, sceneRect_);
                 const SDL_Rect to{at.x + window.x, at.y + window.y, window.w, window.h};
@@ -386,10 +564,10 @@ private:
     bool clearWhere(size_t j, const SDL_Rect& part) {
         if (under_[j] < 0) return false;
         const DrawItem& item = items_[j];
-        const SDL_Rect at = render::snappedRect(item);
+        const SDL_Rect at = bounds_[j];
         const SDL_Rect window = windowFor(at, sceneRect_);
         const SDL_Surface* copy =
-            prepared_.find(ScaledCache::keyOf(sourceFor(item), at.w, at.h, window, item.opacity));
+            prepared_.find(ScaledCache::keyOf(sourceAt(j), at.w, at.h, window, item.opacity));
         if (!copy || copy->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
         const SDL_Rect inCopy{part.x - at.x - window.x, part.y - at.y - window.y, part.w, part.h};
         // A tile's clear margins are known from its copy's making; others are looked at.
@@ -412,16 +590,28 @@ private:
     // counts from the next frame on).
     void fillUncovered(const SDL_Rect& area, uint32_t colour, size_t from) {
         SDL_Rect shown;
-        if (!SDL_IntersectRect(&area, &target_->clip_rect, &shown)) return;
+        if (!pixel::intersect(area, target_->clip_rect, shown)) return;
         covers_.clear();
+        for (const SDL_Rect& cover : coversFrom(from)) {
+            SDL_Rect c;
+            if (pixel::intersect(cover, shown, c)) covers_.push_back(c);
+        }
+        fillBetween(shown, colour);
+    }
+
+    // Where the quads from items_[from] on paint opaquely (see fillUncovered), in the frame,
+    // worked out once a frame.
+    const std::vector<SDL_Rect>& coversFrom(size_t from) {
+        Covers& known = coverRects_[from == 0 ? 0 : 1];
+        if (known.known) return known.rects;
+        known.known = true;
+        known.rects.clear();
         for (size_t i = from; i < overlayFrom_; ++i) {
             const DrawItem& later = items_[i];
             if (under_[i] >= 0) {  // drawn from a copy that holds the backdrop too
-                const SDL_Rect at = render::snappedRect(later);
+                const SDL_Rect at = bounds_[i];
                 const SDL_Rect window = windowFor(at, sceneRect_);
-                const SDL_Rect to{at.x + window.x, at.y + window.y, window.w, window.h};
-                SDL_Rect c;
-                if (SDL_IntersectRect(&to, &shown, &c)) covers_.push_back(c);
+                known.rects.push_back({at.x + window.x, at.y + window.y, window.w, window.h});
                 continue;
             }
             if (!later.axisAligned || later.kind != DrawKind::Image || later.opacity != 255)
@@ -431,12 +621,16 @@ private:
             // counts as covering from the next frame on.
             const render::Image* image = render::loadedImageFor(later);
             if (!image) continue;
-            const SDL_Rect r = render::snappedRect(later);
+            const SDL_Rect r = bounds_[i];
             SDL_Rect cover = r;
             if (!image->opaque && !plainMiddleOf(*image, later, r, cover)) continue;
-            SDL_Rect c;
-            if (SDL_IntersectRect(&cover, &shown, &c)) covers_.push_back(c);
+            if (cover.w > 0 && cover.h > 0) known.rects.push_back(cover);
         }
+        return known.rects;
+    }
+
+    // Fills shown with colour but for covers_.
+    void fillBetween(const SDL_Rect& shown, uint32_t colour) {
         // Horizontal bands between the covering quads' top and bottom edges; in each band,
         // the gaps between the quads that span it.
         edges_.assign({shown.y, shown.y + shown.h});
@@ -532,6 +726,18 @@ private:
         labels_.sweep(frame_, kKeepFrames, [](SDL_Surface* s) { SDL_FreeSurface(s); });
     }
 
+    std::vector<Source> sources_;
+    std::vector<char> sourceKnown_;
+    std::vector<Planned> planned_;
+    std::vector<SDL_Rect> bounds_;  // each item's itemBounds()
+    int coversFrame_ = -1;          // -1 until known this frame
+    int backdrop_ = -1;             // whether the first item is a plain backdrop, -1 until known
+    uint32_t backdropColour_ = 0;
+    SDL_Rect backdropShown_{0, 0, 0, 0};
+    Covers coverRects_[2];  // coversFrom(0) and coversFrom(1)
+    // drawInBands(): for each row, the columns [left, right) where it may differ from the
+    // row above (none when left >= right).
+    std::vector<int> changeLeft_, changeRight_;
     // fillBackdrop()'s scratch lists, kept to spare an allocation a frame.
     std::vector<SDL_Rect> covers_;
     std::vector<int> edges_;
@@ -546,8 +752,7 @@ private:
     bool surfaceWarned_ = false;
     SDL_Rect askedSceneRect_{0, 0, 0, 0};
     SDL_Rect sceneRect_{0, 0, 0, 0};
-    SDL_Rect area_{0, 0, 0, 0};  // what the items being drawn are laid out over
-    size_t overlayFrom_ = 0;     // items_ before it are the scene's
+    size_t overlayFrom_ = 0;  // items_ before it are the scene's
     render::DrawnFrame drawn_;
     std::vector<SDL_Rect> damage_;
     SDL_Renderer* geometry_ = nullptr;

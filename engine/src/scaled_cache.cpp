@@ -65,6 +65,7 @@ SDL_Surface* ScaledCache::get(const Source& src, int w, int h, const SDL_Rect& w
 
 void ScaledCache::keep(const PreparedKey& key, SDL_Surface* copy, unsigned long long frame) {
     copies_.emplace(key, Used<SDL_Surface*>{copy, frame});
+    if (copy->h > 1) rowChanges_[copy] = pixel::rowChanges(copy);
     bytes_ += bytesOf(copy);
     ++copiesMade_;
 }
@@ -114,8 +115,8 @@ SDL_Surface* ScaledCache::getOver(const Source& src, int w, int h, const SDL_Rec
     return over;
 }
 
-void ScaledCache::draw(SDL_Surface* copy, bool opaqueSource, uint8_t opacity, SDL_Surface* dst,
-                       const SDL_Rect& to) const {
+void ScaledCache::draw(SDL_Surface* copy, const pixel::PlainMiddle* plainMiddle, bool opaqueSource,
+                       uint8_t opacity, SDL_Surface* dst, const SDL_Rect& to) const {
     // A plain rectangle (a tinted square, a white backdrop) is kept as one pixel and filled.
     if (copy->w == 1 && copy->h == 1) {
         const uint32_t pixel = *static_cast<const uint32_t*>(copy->pixels);
@@ -125,7 +126,7 @@ void ScaledCache::draw(SDL_Surface* copy, bool opaqueSource, uint8_t opacity, SD
             pixel::fillRect(dst, to, pixel & 0x00FFFFFFu);
         else if (alpha > 0)
             pixel::blendSolid(dst, to, pixel & 0x00FFFFFFu, alpha);
-    } else if (const pixel::PlainMiddle* middle = opaqueSource ? nullptr : middleOf(copy)) {
+    } else if (const pixel::PlainMiddle* middle = opaqueSource ? nullptr : plainMiddle) {
         drawAroundMiddle(copy, *middle, dst, to);
     } else if (opaqueSource && opacity < 255) {
         pixel::blendUniform(copy, dst, to.x, to.y, opacity);
@@ -136,10 +137,11 @@ void ScaledCache::draw(SDL_Surface* copy, bool opaqueSource, uint8_t opacity, SD
     }
 }
 
-void ScaledCache::drawOver(SDL_Surface* copy, SDL_Surface* dst, const SDL_Rect& to) const {
+void ScaledCache::drawOver(SDL_Surface* copy, const pixel::PlainMiddle* middle, SDL_Surface* dst,
+                           const SDL_Rect& to) const {
     if (copy->w == 1 && copy->h == 1)
         pixel::fillRect(dst, to, *static_cast<const uint32_t*>(copy->pixels) & 0x00FFFFFFu);
-    else if (const pixel::PlainMiddle* middle = middleOf(copy))
+    else if (middle)
         fillAndCopyRing(copy, *middle, dst, to);
     else
         pixel::copyOpaque(copy, dst, to.x, to.y);
@@ -186,9 +188,14 @@ void ScaledCache::drawAroundMiddle(SDL_Surface* copy, const pixel::PlainMiddle& 
     else
         pixel::blendSolid(dst, inside, colour, alpha);
     const SDL_Rect& clip = dst->clip_rect;
-    for (const pixel::PlainMiddle::Run& run : middle.ring) {
+    // The runs go down the rows: only those of the rows inside the clip (often one row).
+    auto first =
+        std::lower_bound(middle.ring.begin(), middle.ring.end(), clip.y - to.y,
+                         [](const pixel::PlainMiddle::Run& run, int row) { return run.y < row; });
+    for (auto it = first; it != middle.ring.end(); ++it) {
+        const pixel::PlainMiddle::Run& run = *it;
         const int y = to.y + run.y;
-        if (y < clip.y || y >= clip.y + clip.h) continue;
+        if (y >= clip.y + clip.h) break;
         const int from = std::max(clip.x, to.x + run.x);
         const int end = std::min(clip.x + clip.w, to.x + run.x + run.length);
         if (from >= end) continue;
@@ -220,9 +227,15 @@ const pixel::PlainMiddle* ScaledCache::middleOf(const SDL_Surface* copy) const {
     return found == middles_.end() ? nullptr : &found->second;
 }
 
+const std::vector<int>* ScaledCache::rowChangesOf(const SDL_Surface* copy) const {
+    auto found = rowChanges_.find(copy);
+    return found == rowChanges_.end() ? nullptr : &found->second;
+}
+
 ScaledCache::Map::iterator ScaledCache::drop(Map::iterator it) {
     bytes_ -= bytesOf(it->second.value);
     middles_.erase(it->second.value);
+    rowChanges_.erase(it->second.value);
     SDL_FreeSurface(it->second.value);
     return copies_.erase(it);
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "pixel_ops.h"
 #include "render_scene.h"
@@ -95,15 +96,28 @@ public:
     /// Draws copy (made by get() for a source of that opacity) at to in dst, clipped to
     /// dst's clip rectangle, blending as its pixels and opacity ask.
     void draw(SDL_Surface* copy, bool opaqueSource, uint8_t opacity, SDL_Surface* dst,
-              const SDL_Rect& to) const;
+              const SDL_Rect& to) const {
+        draw(copy, middleOf(copy), opaqueSource, opacity, dst, to);
+    }
+    /// The same, given the copy's middleOf().
+    void draw(SDL_Surface* copy, const pixel::PlainMiddle* middle, bool opaqueSource,
+              uint8_t opacity, SDL_Surface* dst, const SDL_Rect& to) const;
     /// Draws a copy made by getOver() at to in dst: plain stores only.
-    void drawOver(SDL_Surface* copy, SDL_Surface* dst, const SDL_Rect& to) const;
+    void drawOver(SDL_Surface* copy, SDL_Surface* dst, const SDL_Rect& to) const {
+        drawOver(copy, middleOf(copy), dst, to);
+    }
+    void drawOver(SDL_Surface* copy, const pixel::PlainMiddle* middle, SDL_Surface* dst,
+                  const SDL_Rect& to) const;
 
     /// The copy of key if it was made before, without counting it as used.
     const SDL_Surface* find(const PreparedKey& key) const;
     void markUsed(const PreparedKey& key, unsigned long long frame);
     /// The plain middle of a copy with see-through edges, when it has one.
     const pixel::PlainMiddle* middleOf(const SDL_Surface* copy) const;
+
+    /// pixel::rowChanges() of copy (the rows that differ from the row above; between them
+    /// the rows are alike), nullptr when not known; it lasts as long as the copy.
+    const std::vector<int>* rowChangesOf(const SDL_Surface* copy) const;
 
     /// Drops the copies not used for kKeepFrames frames.
     void sweep(unsigned long long frame);
@@ -129,6 +143,8 @@ private:
     Map copies_;
     /// The plain middles of the copies that have one (see-through edges only).
     std::unordered_map<const SDL_Surface*, pixel::PlainMiddle> middles_;
+    /// The rows where each copy changes (pixel::rowChanges), for copies taller than a pixel.
+    std::unordered_map<const SDL_Surface*, std::vector<int>> rowChanges_;
     size_t bytes_ = 0;
     size_t budgetBytes_ = kMinPreparedBudgetBytes;
     unsigned long long copiesMade_ = 0;

@@ -542,6 +542,82 @@ TEST_F(RendererTest, QuadsOnAPlainBackdropLookAsIfBlendedInTheFrame) {
     }
 }
 
+// The software back-end draws each band of alike rows once and copies that row down the
+// band. A band that runs past a row where any quad changes (its edge, a row of its picture
+// that differs, the edge of its plain middle, a quad beginning beneath another) would copy
+// the wrong row. Each case is set against the same scene with a turned clear sheet on top,
+// which makes the frame be drawn whole, row by row.
+TEST_F(RendererTest, FramesDrawnInBandsOfAlikeRowsMatchTheFrameDrawnWhole) {
+    writeImage(assets_ / "framed.png", 32, 32, [](int x, int y) {
+        const int edge = std::min(std::min(x, y), std::min(31 - x, 31 - y));
+        return edge < 2 ? 0x00000000u : edge < 4 ? 0xFFC8C8C8u : 0xFFFFFFFFu;
+    });
+    // Every row its own shade, see-through at the bottom: no two rows alike.
+    writeImage(assets_ / "ramp.png", 16, 16, [](int, int y) {
+        return static_cast<uint32_t>(255 - y * 12) << 24 | static_cast<uint32_t>(y * 16) << 16 |
+               0x4080u;
+    });
+    writeImage(assets_ / "clear.png", 8, 8, [](int, int) { return 0x00000000u; });
+    const eng::Color3B slate{40, 100, 160};
+    struct Case {
+        const char* what;
+        std::function<void(eng::Scene*)> build;
+    };
+    const Case cases[] = {
+        {"tiles overlapping by more than their margins",
+         [&](eng::Scene* s) {
+             addSprite(s, "framed.png", {200, 500}, 6, eng::colors::kBlack, 254);
+             addSprite(s, "framed.png", {200, 660}, 6);
+             addSprite(s, "framed.png", {392, 560}, 6, eng::colors::kRed, 254);
+         }},
+        {"a picture whose rows all differ, over and under tiles",
+         [&](eng::Scene* s) {
+             addSprite(s, "ramp.png", {300, 500}, 9);
+             addSprite(s, "framed.png", {330, 420}, 5, eng::colors::kBlack, 254);
+             addSprite(s, "ramp.png", {360, 400}, 4, eng::colors::kWhite, 180);
+         }},
+        {"a quad starting and ending inside another's plain middle",
+         [&](eng::Scene* s) {
+             addSprite(s, "framed.png", {384, 512}, 12);
+             addSprite(s, "white.png", {384, 512}, 1, eng::colors::kRed)->setScale(30, 0.25f);
+             addSprite(s, "disc.png", {300, 600}, 2, eng::colors::kGreen, 200);
+         }},
+        {"text over tiles, and a line down the frame",
+         [&](eng::Scene* s) {
+             addSprite(s, "framed.png", {384, 700}, 8, eng::colors::kBlack, 254);
+             auto* label = s->addChild(eng::Label::create("Band 42", kFont, 70));
+             label->setPosition(384, 720);
+             label->setColor(eng::colors::kYellow);
+             addSprite(s, "ramp.png", {190, 512}, 1)->setScale(0.5f, 70);
+         }},
+        {"quads half outside the frame",
+         [&](eng::Scene* s) {
+             addSprite(s, "framed.png", {100, 1000}, 7, eng::colors::kBlack, 254);
+             addSprite(s, "ramp.png", {700, 20}, 6, eng::colors::kWhite, 128);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto banded = eng::Scene::create();
+        auto whole = eng::Scene::create();
+        for (eng::Scene* s : {banded.get(), whole.get()}) {
+            addSprite(s, "white.png", {384, 512}, 1, slate)->setScale(768 / 8.0f, 1024 / 8.0f);
+            c.build(s);
+        }
+        addSprite(whole.get(), "clear.png", {384, 512}, 300)->setRotation(45);
+        auto one = eng::Renderer::createSoftware(kW, kH);
+        auto other = eng::Renderer::createSoftware(kW, kH);
+        // Twice: the second frame draws from copies the first one made.
+        for (int frame = 0; frame < 2; ++frame) {
+            one->invalidate();
+            other->invalidate();
+            one->draw(banded.get());
+            other->draw(whole.get());
+            expectSamePicture(*one, *other);
+        }
+    }
+}
+
 TEST_F(RendererTest, APictureShownLargerThanItsFileDrawsFromItsSharperCopy) {
     // The plain file is all red; its sharper copy, four times the pixels, has a blue dot in
     // its middle that the plain file is too coarse to hold.
