@@ -68,24 +68,41 @@ int arcade(double seconds) {
             rc = 1;
         }
         std::vector<double> intervals;
-        unsigned long long lastPresents = runner.presents();
-        unsigned long long firstStep = 0;
+        unsigned long long lastPresents = runner.presents(), lastDraws = runner.draws();
+        // Steps a second, from the update that ran the first counted step to the one that
+        // ran the last: whole steps over the time between them.
+        unsigned long long firstStep = 0, lastStep = 0;
+        double firstStepAt = -1, lastStepAt = -1;
         double lastShown = -1, start = -1;
         // The first half second settles the clock after the walk through the menus.
         const double settle = secondsNow() + 0.5;
-        std::vector<double> late, drawing;
+        std::vector<double> late, drawing, showing, delays;
         while (rc == 0 && !runner.finished()) {
             const double before = secondsNow();
+            const auto stepsBefore = eng::Director::instance().frameCount();
             runner.update();
+            // The moment a picture counts as shown: after the window's show returned, which
+            // waits for the X server to have taken it.
             const double now = secondsNow();
+            const bool drew = runner.draws() != lastDraws;
+            lastDraws = runner.draws();
+            if (drew && now >= settle) {
+                drawing.push_back(now - before);
+                delays.push_back(runner.showDelay());
+            }
+            if (start >= 0 && eng::Director::instance().frameCount() != stepsBefore) {
+                if (firstStepAt < 0) {
+                    firstStepAt = before;
+                    firstStep = eng::Director::instance().frameCount();
+                }
+                lastStepAt = before;
+                lastStep = eng::Director::instance().frameCount();
+            }
             if (runner.presents() != lastPresents) {
                 lastPresents = runner.presents();
-                if (now >= settle) drawing.push_back(now - before);
+                if (!drew && now >= settle) showing.push_back(now - before);
                 if (now >= settle) {
-                    if (start < 0) {
-                        start = now;
-                        firstStep = eng::Director::instance().frameCount();
-                    }
+                    if (start < 0) start = now;
                     if (lastShown >= 0) intervals.push_back(now - lastShown);
                     lastShown = now;
                 }
@@ -102,19 +119,21 @@ int arcade(double seconds) {
             waitForWork(runner);
             if (idle >= 0 && start >= 0) late.push_back(secondsNow() - due);
         }
-        const double elapsed = secondsNow() - start;
-        const auto steps = eng::Director::instance().frameCount() - firstStep;
-        for (std::vector<double>* v : {&intervals, &late, &drawing})
+        const double stepsPerSecond =
+            lastStepAt > firstStepAt
+                ? static_cast<double>(lastStep - firstStep) / (lastStepAt - firstStepAt)
+                : 0;
+        for (std::vector<double>* v : {&intervals, &late, &drawing, &showing, &delays})
             for (double& x : *v) x *= 1000;
         if (rc == 0)
             std::printf(
                 "{\"intervals\": %zu, \"p50_ms\": %.3f, \"p90_ms\": %.3f, \"p99_ms\": %.3f, "
                 "\"max_ms\": %.3f, \"steps_per_s\": %.2f, \"wake_late_p99_ms\": %.3f, "
-                "\"draw_p99_ms\": %.3f}\n",
+                "\"draw_p99_ms\": %.3f, \"show_p99_ms\": %.3f, \"delay_p50_ms\": %.3f}\n",
                 intervals.size(), percentile(intervals, 0.5), percentile(intervals, 0.9),
-                percentile(intervals, 0.99), percentile(intervals, 1.0),
-                static_cast<double>(steps) / elapsed, percentile(late, 0.99),
-                percentile(drawing, 0.99));
+                percentile(intervals, 0.99), percentile(intervals, 1.0), stepsPerSecond,
+                percentile(late, 0.99), percentile(drawing, 0.99), percentile(showing, 0.99),
+                percentile(delays, 0.5));
     }
     stopGame();
     SDL_DestroyWindow(window);

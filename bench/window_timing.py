@@ -120,10 +120,11 @@ def main():
             f = frames(args.build, server, args.seconds)
             print("window Arcade frame interval: p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, "
                   "max %.2f ms over %d intervals; logic %.2f steps/s; p99 of the wake-up's "
-                  "lateness %.2f ms, of a frame's draw and show %.2f ms (load %s -> %s)"
+                  "lateness %.2f ms, of a frame's step and draw %.2f ms, of its show %.2f ms; "
+                  "show delay after the step p50 %.2f ms (load %s -> %s)"
                   % (f["p50_ms"], f["p90_ms"], f["p99_ms"], f["max_ms"], f["intervals"],
-                     f["steps_per_s"], f["wake_late_p99_ms"], f["draw_p99_ms"], before, load()),
-                  flush=True)
+                     f["steps_per_s"], f["wake_late_p99_ms"], f["draw_p99_ms"],
+                     f["show_p99_ms"], f["delay_p50_ms"], before, load()), flush=True)
     finally:
         stop(server.proc)
 

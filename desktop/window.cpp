@@ -89,6 +89,7 @@ WindowRunner::WindowRunner(SDL_Window* window, eng::Application* app, const Opti
       withBand_(!opts.quietHost),
       rightToLeft_(eng::Device::currentLanguage() == eng::Language::Arabic) {
     renderer_ = eng::Renderer::createForWindowSurface(window_);
+    holds_ = renderer_ && renderer_->holdPictures();
     if (!opts.quietHost)
         setHostNoticeSink([this](const std::string& text) { notices_.add(text, clock_()); });
     setHostExitDialogHandler([this] { dialog_.open(); });
@@ -116,9 +117,11 @@ void WindowRunner::useGpuIfThere(const std::string& gl) {
         return;
     }
     // SDL makes the window a GL one: the surface the software back-end drew on goes first.
+    showHeld();
     renderer_.reset();
     renderer_ = eng::Renderer::createForGpu(window_, gl);
     if (!renderer_) renderer_ = eng::Renderer::createForWindowSurface(window_);
+    holds_ = renderer_ && renderer_->holdPictures();
     relayout();
 }
 
@@ -353,12 +356,18 @@ eng::Vec2 WindowRunner::outputPoint(float windowX, float windowY) const {
 void WindowRunner::update() {
     eng::Director& director = eng::Director::instance();
     const double now = clock_();
+    if (held_ && now >= showAt_) showHeld();
+    int stepped = 0;
     if (stopped())
         frames_.hold(now);
     else
-        runDueFrames(frames_, now);
+        stepped = runDueFrames(frames_, now);
     if (notices_.expire(now)) overlayStale_ = true;
     if (!renderer_) return;
+    // While the game's frames run, pictures are drawn for its steps: what input changed
+    // between two steps is in the next step's picture, shown at its steady time. The first
+    // picture and a lost one are drawn at once.
+    if (holds_ && !stopped() && stepped == 0 && draws_ > 0 && !mustDraw_) return;
     const eng::Scene* scene = director.getRunningScene();
     const eng::Node* over = overlay();
     const PixelRect& game = layout_.game;
@@ -368,8 +377,33 @@ void WindowRunner::update() {
     if (mustDraw_) renderer_->invalidate();
     renderer_->drawWithOverlay(scene, over);
     mustDraw_ = false;
-    ++presents_;
+    ++draws_;
+    if (!holds_) {
+        ++presents_;
+        return;
+    }
+    if (stepped > 0) {
+        const double due = frames_.lastStepDue();
+        const double drawnAt = clock_();
+        delay_.drawn(drawnAt - due);
+        showAt_ = due + delay_.seconds(directorFrameInterval());
+        held_ = true;
+        // Drawn later than the delay allowed: shown now, and the delay has grown for the
+        // frames after it.
+        if (drawnAt >= showAt_) showHeld();
+    } else if (!held_) {
+        // Not for a step (the game stopped, or the picture was lost): shown at once. While a
+        // stepped picture waits, the new drawing goes with it.
+        showHeld();
+    }
 }
+
+void WindowRunner::showHeld() {
+    held_ = false;
+    if (renderer_ && renderer_->show()) ++presents_;
+}
+
+double WindowRunner::showDelay() const { return delay_.seconds(directorFrameInterval()); }
 
 const eng::Node* WindowRunner::overlay() {
     if (notices_.changed() || dialog_.changed() || pause_.changed() || card_.changed())
@@ -389,6 +423,10 @@ double WindowRunner::idleSeconds() const {
     const double now = clock_();
     double wait = -1;
     if (!stopped()) wait = frames_.untilNextStep(now, directorFrameInterval());
+    if (held_) {
+        const double untilShow = std::max(0.0, showAt_ - now);
+        wait = wait < 0 ? untilShow : std::min(wait, untilShow);
+    }
     const double expiry = notices_.nextExpiry();
     if (expiry >= 0) {
         const double untilExpiry = std::max(0.0, expiry - now);

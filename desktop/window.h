@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "desktop/window_layout.h"
+#include "desktop/window_pacing.h"
 #include "engine/application.h"
 #include "engine/frame_watch.h"
 #include "engine/input.h"
@@ -50,8 +51,10 @@ public:
     /// on a real GPU the window draws with it from the next picture on.
     void useGpuIfThere(const std::string& gl);
     void handle(const SDL_Event& e);
-    /// Runs the frames that time calls for (none in the background), then draws and shows
-    /// the picture if it would look different from the one shown (or it was lost).
+    /// Shows a picture held for its time when that has come; runs the frames that time
+    /// calls for (none in the background), then draws the picture if it would look
+    /// different from the one shown (or it was lost). A picture drawn for a step is held
+    /// and shown a steady delay after the step was due (ShowDelay), any other at once.
     void update();
     /// How long the loop may wait for an event before update() has something to do:
     /// seconds, or a negative number for as long as it takes.
@@ -59,8 +62,12 @@ public:
     /// The player chose Quit, or closed the window.
     bool finished() const { return finished_; }
 
-    /// Pictures shown so far.
+    /// Pictures shown so far (sent to the display; a draw that changed no pixel shows none).
     unsigned long long presents() const { return presents_; }
+    /// Pictures drawn so far, shown at once or held for their time.
+    unsigned long long draws() const { return draws_; }
+    /// How long after its step a picture is shown now, in seconds.
+    double showDelay() const;
     const WindowLayout& layout() const { return layout_; }
     const ExitDialog& dialog() const { return dialog_; }
     bool inBackground() const { return background_; }
@@ -85,6 +92,7 @@ private:
     void goBackground();
     void goForeground();
     const eng::Node* overlay();
+    void showHeld();
     bool stopped() const { return background_ || pause_.isShown(); }
     // window_player.cpp
     void applyMinimumSize();
@@ -116,6 +124,11 @@ private:
     bool overlayStale_ = true;
     FrameClock frames_{0};
     unsigned long long presents_ = 0;
+    unsigned long long draws_ = 0;
+    bool holds_ = false;  ///< the renderer holds pictures until asked to show them
+    bool held_ = false;   ///< a picture waits for showAt_
+    double showAt_ = 0;
+    ShowDelay delay_;
     bool mustDraw_ = true;
     bool background_ = false;
     bool finished_ = false;

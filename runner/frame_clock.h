@@ -13,6 +13,9 @@ public:
     /// The steps of interval seconds due by now since the last call, at most kMaxSteps.
     /// Whatever is left of a longer stall is dropped.
     int stepsDue(double now, double interval);
+    /// After a stepsDue that ran steps: when the last of them was due (now, when a stall
+    /// was dropped).
+    double lastStepDue() const { return last_ - pending_; }
     /// Seconds from now until the next step is due; 0 when one is due already.
     double untilNextStep(double now, double interval) const;
     /// The time until now does not count (the game was in the background, or its clock is

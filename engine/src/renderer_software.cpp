@@ -72,7 +72,10 @@ public:
         if (drawn_.damage(items_, target_->w, target_->h, damage_)) {
             for (const SDL_Rect& part : damage_) drawInBands(part);
             drawn_.remember(items_, target_->w, target_->h);
-            if (window_) showOnWindow(damage_);
+            if (window_ && holding_)
+                hold(damage_);
+            else if (window_)
+                showOnWindow(damage_);
         }
         markOnScreen();
         clipTo({0, 0, target_->w, target_->h});
@@ -83,6 +86,18 @@ public:
 
     void setSceneRect(int x, int y, int w, int h) override { askedSceneRect_ = {x, y, w, h}; }
     void invalidate() override { drawn_.forget(); }
+
+    bool holdPictures() override {
+        holding_ = window_ != nullptr;
+        return holding_;
+    }
+
+    bool show() override {
+        if (held_.empty()) return false;
+        showOnWindow(held_);
+        held_.clear();
+        return true;
+    }
 
     bool savePng(const std::string& path) override {
         if (!target_) {
@@ -151,6 +166,7 @@ private:
             surface->h == windowH_)
             return true;
         windowSurface_ = surface;
+        held_.clear();  // parts of the old surface; the next draw paints all of this one
         windowW_ = surface->w;
         windowH_ = surface->h;
         dropTargetResources();
@@ -316,6 +332,23 @@ private:
             !surfaceWarned_) {
             log("RENDER: cannot show the frame on the window: %s", SDL_GetError());
             surfaceWarned_ = true;
+        }
+    }
+
+    // Two draws before a show mostly damage the same parts (the whole gliding board): each
+    // part goes to the window once.
+    void hold(const std::vector<SDL_Rect>& parts) {
+        const auto within = [](const SDL_Rect& a, const SDL_Rect& b) {
+            return a.x >= b.x && a.y >= b.y && a.x + a.w <= b.x + b.w && a.y + a.h <= b.y + b.h;
+        };
+        for (const SDL_Rect& part : parts) {
+            if (std::any_of(held_.begin(), held_.end(),
+                            [&](const SDL_Rect& h) { return within(part, h); }))
+                continue;
+            held_.erase(std::remove_if(held_.begin(), held_.end(),
+                                       [&](const SDL_Rect& h) { return within(h, part); }),
+                        held_.end());
+            held_.push_back(part);
         }
     }
 
@@ -755,6 +788,8 @@ private:
     size_t overlayFrom_ = 0;  // items_ before it are the scene's
     render::DrawnFrame drawn_;
     std::vector<SDL_Rect> damage_;
+    bool holding_ = false;
+    std::vector<SDL_Rect> held_;  // drawn since the last show, not shown yet
     SDL_Renderer* geometry_ = nullptr;
     ScaledCache prepared_;
     std::unordered_map<uint64_t, Used<SDL_Texture*>> textures_;

@@ -210,6 +210,35 @@ TEST_F(WindowRunnerTest, AStillSceneIsNotDrawnAgainAndAChangeOrAnExposeIs) {
     EXPECT_EQ(runner_->presents(), shown + 2) << "the window lost its picture";
 }
 
+// A step's picture goes out a steady delay after the step, not when its drawing ended; a
+// change between steps (as input makes) is drawn with the next step, not on its own.
+TEST_F(WindowRunnerTest, AStepsPictureWaitsForItsTimeAndAChangeBetweenStepsForTheNextStep) {
+    open();
+    auto scene = eng::Scene::create();
+    auto* tile = scene->addChild(eng::Sprite::create("White_tile.png"));
+    tile->setPosition(300, 400);
+    eng::Director::instance().replaceScene(std::move(scene));
+    step(3);
+    const unsigned long long drawn = runner_->draws(), shown = runner_->presents();
+
+    tile->setPosition(310, 400);
+    runner_->update();
+    EXPECT_EQ(runner_->draws(), drawn) << "no step is due yet";
+
+    now_ += 1.5 / 60;
+    runner_->update();
+    EXPECT_EQ(runner_->draws(), drawn + 1) << "drawn for the step";
+    EXPECT_EQ(runner_->presents(), shown) << "held for its time";
+    const double wait = runner_->idleSeconds();
+    EXPECT_GT(wait, 0) << "the loop wakes for the show";
+    EXPECT_LE(wait, 1.0 / 60 - ShowDelay::kRoom) << "shown before the next step";
+
+    now_ += wait;
+    runner_->update();
+    EXPECT_EQ(runner_->presents(), shown + 1) << "shown at its time";
+    EXPECT_EQ(runner_->draws(), drawn + 1) << "and not drawn again";
+}
+
 TEST_F(WindowRunnerTest, TheMainScreensPulseIsDrawnEveryFrame) {
     open();
     step(30);

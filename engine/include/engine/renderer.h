@@ -47,6 +47,13 @@ public:
     /// preserve its drawing buffer): a draw then paints only where the frame differs. Off
     /// by default: most windows' buffers hold nothing dependable after they are shown.
     virtual void setOutputKept(bool) {}
+    /// A back-end drawing onto a window's surface then keeps each picture it draws until
+    /// show(), so that a loop can show its pictures at steady times however long each took
+    /// to draw. Returns whether this back-end can; the others show as they draw.
+    virtual bool holdPictures() { return false; }
+    /// Shows what the draws since the last show held back. False when they held nothing
+    /// (no pixel changed, or pictures are not held).
+    virtual bool show() { return false; }
     /// Writes the last drawn frame as a PNG. Returns false (and logs) when it cannot; the
     /// accelerated renderer draws straight onto its window and keeps no frame, so it never
     /// can (the software one on a window's surface can).
