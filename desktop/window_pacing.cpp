@@ -98,7 +98,19 @@ void waitForWork(WindowRunner& runner) {
 void ShowDelay::drawn(double took) {
     took_[next_] = std::max(0.0, took);
     next_ = (next_ + 1) % kFrames;
-    const double wanted = *std::max_element(took_.begin(), took_.end()) + kMargin;
+    // The single longest is left out: one frame that built a whole board (its sounds
+    // decoded, its sprites made) would otherwise hold every picture of the next seconds back
+    // by most of a step. That frame is shown late, once; two long ones set the pace.
+    double longest = 0, second = 0;
+    for (double t : took_) {
+        if (t > longest) {
+            second = longest;
+            longest = t;
+        } else if (t > second) {
+            second = t;
+        }
+    }
+    const double wanted = second + kMargin;
     delay_ = wanted >= delay_ ? wanted : std::max(wanted, delay_ - kFall);
 }
 

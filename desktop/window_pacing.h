@@ -20,9 +20,10 @@ class WindowRunner;
 void waitForWork(WindowRunner& runner);
 
 /// How long after its step was due a frame's picture is shown: the longest drawing of the
-/// last two seconds' frames and a little more. A longer drawing raises it at once; when the
-/// long ones are past it comes down a little a frame, so that pictures never jump closer
-/// together by more than that.
+/// last two seconds' frames but one, and a little more. A second long drawing raises it at
+/// once; when the long ones are past it comes down a little a frame, so that pictures never
+/// jump closer together by more than that. A lone long frame (a board being built) is shown
+/// late rather than delaying all the others.
 class ShowDelay {
 public:
     /// Frames remembered (two seconds at 60 a second).

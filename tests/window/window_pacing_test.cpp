@@ -17,10 +17,13 @@ TEST(ShowDelayTest, FollowsTheLongestRecentDrawingUpAtOnceAndDownALittleAFrame) 
     for (int i = 0; i < 300; ++i) delay.drawn(0.002);
     EXPECT_NEAR(delay.seconds(kInterval), 0.002 + ShowDelay::kMargin, kEps);
 
-    // A long drawing: the frames after it are shown as late as it was, from the next one on.
+    // One long drawing alone (a board being built) does not hold the others back.
+    delay.drawn(0.012);
+    EXPECT_NEAR(delay.seconds(kInterval), 0.002 + ShowDelay::kMargin, kEps);
+    // A second: the frames after it are shown as late as the shorter of the two, at once.
     delay.drawn(0.006);
     EXPECT_NEAR(delay.seconds(kInterval), 0.006 + ShowDelay::kMargin, kEps);
-    for (std::size_t i = 1; i < ShowDelay::kFrames; ++i) {
+    for (std::size_t i = 2; i < ShowDelay::kFrames; ++i) {
         delay.drawn(0.002);
         ASSERT_NEAR(delay.seconds(kInterval), 0.006 + ShowDelay::kMargin, kEps)
             << "the long one is still among the remembered, frame " << i;
@@ -57,6 +60,7 @@ TEST(ShowDelayTest, StaysWithinTheStepAndNeverBeforeIt) {
     };
     for (const Case& c : cases) {
         ShowDelay delay;
+        delay.drawn(c.took);
         delay.drawn(c.took);
         EXPECT_NEAR(delay.seconds(c.interval), c.want, kEps)
             << "took " << c.took << " of a step of " << c.interval;
