@@ -63,7 +63,7 @@ int arcade(double seconds) {
     {
         WindowRunner runner(window, game.app, opts);
         if (!runner.ready() || !bench::waitForScreen("MainScreen") ||
-            !bench::enterMode("deco_tile[3]", "Piano_Arcade") || !bench::tapBlackTile()) {
+            !bench::enterMode(ModeId::Arcade) || !bench::tapBlackTile()) {
             std::fprintf(stderr, "window_timing: Arcade did not start\n");
             rc = 1;
         }
