@@ -55,8 +55,9 @@ protected:
         fs::remove_all(dir_, ec);
     }
 
-    // The window as runWindow opens it for opts_, at w x h if given.
-    void open(int w = 0, int h = 0) {
+    // The window as runWindow opens it for opts_, at w x h if given, and its runner: no
+    // time has passed yet.
+    void launch(int w = 0, int h = 0) {
         int ow = 0, oh = 0;
         openingSize(opts_.windowWidth, opts_.windowHeight, !opts_.quietHost, 0, 0, ow, oh);
         window_ = SDL_CreateWindow("Quaverly", 0, 0, w ? w : ow, h ? h : oh, SDL_WINDOW_RESIZABLE);
@@ -64,6 +65,10 @@ protected:
         Startup game = startGame(opts_, AudioOutput::Silent);
         runner_ = std::make_unique<WindowRunner>(window_, game.app, opts_, [this] { return now_; });
         ASSERT_TRUE(runner_->ready());
+    }
+
+    void open(int w = 0, int h = 0) {
+        launch(w, h);
         step(1);  // the first screen
     }
 
@@ -208,6 +213,30 @@ TEST_F(WindowRunnerTest, AStillSceneIsNotDrawnAgainAndAChangeOrAnExposeIs) {
     windowEvent(SDL_WINDOWEVENT_EXPOSED);
     step(5);
     EXPECT_EQ(runner_->presents(), shown + 2) << "the window lost its picture";
+}
+
+// The first picture is the first screen's, drawn at once: not the view's bare clear colour
+// with the screen a frame interval behind it.
+TEST_F(WindowRunnerTest, TheFirstPictureIsTheFirstScreens) {
+    launch();
+    runner_->update();
+    ASSERT_EQ(runner_->presents(), 1u);
+    EXPECT_EQ(screen(), "MainScreen");
+    const PixelRect& game = runner_->layout().game;
+    SDL_Surface* s = SDL_GetWindowSurface(window_);
+    ASSERT_NE(s, nullptr);
+    const std::vector<uint32_t> all = pixels();
+    const uint32_t slate = SDL_MapRGB(s->format, 88, 98, 128) & 0xFFFFFF;
+    long inGame = 0, bare = 0;
+    for (int y = game.y; y < game.y + game.h; ++y)
+        for (int x = game.x; x < game.x + game.w; ++x) {
+            ++inGame;
+            if ((all[static_cast<size_t>(y) * static_cast<size_t>(s->w) + static_cast<size_t>(x)] &
+                 0xFFFFFF) == slate)
+                ++bare;
+        }
+    // Between the tiles the slate shows; the tiles and buttons cover most of the game.
+    EXPECT_LT(bare * 4, inGame) << bare << " of " << inGame << " pixels are the bare clear colour";
 }
 
 TEST_F(WindowRunnerTest, TheMainScreensPulseIsDrawnEveryFrame) {
