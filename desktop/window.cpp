@@ -427,6 +427,7 @@ int runWindow(const Options& opts) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return noWindow(invisible);
     }
+    logXErrors();
     SDL_Rect usable{0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
     int w = 0, h = 0;

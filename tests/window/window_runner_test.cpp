@@ -17,7 +17,9 @@
 
 #include "app/shared_state.h"
 #include "desktop/window.h"
+#include "desktop/window_start.h"
 #include "engine/director.h"
+#include "engine/log.h"
 #include "engine/scene.h"
 #include "engine/sprite.h"
 #include "game/board.h"
@@ -28,6 +30,7 @@
 #include "runner/bootstrap.h"
 #include "runner/hands.h"
 #include "runner/options.h"
+#include "x_requests.h"
 
 namespace {
 
@@ -349,6 +352,24 @@ TEST_F(WindowRunnerTest, BackOnTheMainScreenOpensTheDialogAndItsQuitEndsTheGame)
     EXPECT_FALSE(runner_->finished());
     press(SDLK_RETURN);
     EXPECT_TRUE(runner_->finished());
+}
+
+// A request the server refuses (here one on a window that is not there, as at a shutdown
+// that meets a window already gone) is a log line: Xlib's own handler would end the game
+// with status 1 after the player's Quit.
+TEST_F(WindowRunnerTest, AnXErrorIsALogLineAndTheGameGoesOn) {
+    open();
+    logXErrors();
+    std::vector<std::string> lines;
+    eng::setLogSink([&](const std::string& line) { lines.push_back(line); });
+    ASSERT_TRUE(destroyAWindowThatIsNotThere(window_));
+    eng::setLogSink(nullptr);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("WINDOW: the X server refused request 4.0 (BadWindow", 0), 0u)
+        << lines[0];
+    const unsigned long long before = runner_->presents();
+    step(3);
+    EXPECT_GT(runner_->presents(), before) << "the game draws on";
 }
 
 TEST_F(WindowRunnerTest, TheDialogTakesTheMouseAndKeepsItFromTheGame) {
