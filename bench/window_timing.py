@@ -13,6 +13,7 @@ The machine's load (uptime) is printed beside the figures: this machine is share
 import argparse
 import json
 import os
+import signal
 import statistics
 import subprocess
 import sys
@@ -37,14 +38,33 @@ def cpu_seconds(pid):
     return total / 1e9
 
 
+def end_group(proc):
+    """Kills proc and every process of its group (the game's GL probe helper, which would
+    otherwise go on with a GL start-up of its own beside the next round), and waits until
+    all of them have gone."""
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    proc.wait()
+    end = time.monotonic() + 300
+    while time.monotonic() < end:
+        try:
+            os.killpg(proc.pid, 0)
+        except ProcessLookupError:
+            return
+        time.sleep(0.005)
+
+
 def until_shown(args, env):
     """(seconds from starting args to its "shown" line, CPU seconds it took to get there);
-    the process is then ended."""
+    the process and any helper it started are then ended."""
     procs = []
 
     def start(fd):
         procs.append(subprocess.Popen([*args, str(fd)], env=env, pass_fds=(fd,),
-                                      stdout=subprocess.DEVNULL, stderr=log))
+                                      stdout=subprocess.DEVNULL, stderr=log,
+                                      start_new_session=True))
     log = tempfile.TemporaryFile()
     try:
         t0 = time.perf_counter()
@@ -53,8 +73,7 @@ def until_shown(args, env):
         cpu = cpu_seconds(procs[0].pid)
     finally:
         for p in procs:
-            p.kill()
-            p.wait()
+            end_group(p)
     if not line.startswith(b"shown"):
         log.seek(0)
         raise RuntimeError("%s showed nothing (%r, status %s):\n%s"

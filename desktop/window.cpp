@@ -19,11 +19,13 @@
 #include "desktop/window_gl_probe.h"
 #include "desktop/window_pacing.h"
 #include "desktop/window_start.h"
+#include "engine/audio.h"
 #include "engine/device.h"
 #include "engine/director.h"
 #include "engine/files.h"
 #include "engine/log.h"
 #include "engine/scene.h"
+#include "engine/settings.h"
 #include "host/builtin_host.h"
 #include "runner/bootstrap.h"
 
@@ -74,6 +76,13 @@ void setIcon(SDL_Window* window) {
     SDL_FreeSurface(icon);
 }
 
+// The rest of the launch, once the first picture is shown.
+void finishLaunch(SDL_Window* window) {
+    eng::SettingsStore::instance().writeDeferred();
+    eng::AudioEngine::instance().preloadDeferred();
+    setIcon(window);
+}
+
 }  // namespace
 
 bool isBackKey(SDL_Keycode code) {
@@ -100,6 +109,10 @@ WindowRunner::WindowRunner(SDL_Window* window, eng::Application* app, const Opti
     });
     applyMinimumSize();
     relayout();
+    // The first picture is of the first screen: the step that makes it run is taken now,
+    // not a frame interval on.
+    eng::Director& director = eng::Director::instance();
+    if (!director.getRunningScene()) director.stepFrame();
     frames_.restart(clock_());
 }
 
@@ -442,12 +455,17 @@ int runWindow(const Options& opts) {
     // software GL costs most of a core; X11's shared memory is what a plain program uses.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!displayNamed()) return playDemoInstead(opts);
+    // The game takes keys, never text, so X's input method needs no table of compose
+    // sequences: parsing the locale's, thousands of lines, was half of what opening the
+    // window cost. A table the player names is still read.
+    ::setenv("XCOMPOSEFILE", "/dev/null", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return noWindow(SDL_GetError());
     const std::string invisible = invisibleDriverReason();
     if (!invisible.empty()) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return noWindow(invisible);
     }
+    logXErrors();
     SDL_Rect usable{0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
     int w = 0, h = 0;
@@ -464,24 +482,31 @@ int runWindow(const Options& opts) {
     }
     // The line is this process's to write: no helper it starts holds the pipe open.
     if (opts.readyFd >= 0) ::fcntl(opts.readyFd, F_SETFD, FD_CLOEXEC);
+    // What the launch asks for that the first picture does not need waits until it is on
+    // the screen: the store's writes and the decoding of the menus' sounds.
+    eng::SettingsStore::instance().deferWrites();
+    eng::AudioEngine::instance().deferPreloads();
     Startup game = startGame(opts, AudioOutput::SoundCard);
-    setIcon(window);
     int rc = 0;
+    bool launchFinished = false;
     {
         WindowRunner runner(window, game.app, opts);
         if (!runner.ready()) rc = 1;
         int readyFd = opts.readyFd;
         GlProbe probe;
-        bool probeAsked = false, probing = false;
+        bool probing = false;
         while (runner.ready() && !runner.finished()) {
             runner.update();
             if (readyFd >= 0 && runner.presents() > 0) {
                 reportShown(readyFd, window);
                 readyFd = -1;
             }
-            if (!probeAsked && runner.presents() > 0) {
-                probeAsked = true;
+            // Before the first input is read, so a tap finds its sound decoded. The probe
+            // looks for the GL meanwhile, in its own process.
+            if (!launchFinished) {
+                launchFinished = true;
                 probing = probe.start();
+                finishLaunch(window);
             }
             if (probing)
                 if (std::optional<std::string> gl = probe.poll()) {
@@ -492,6 +517,7 @@ int runWindow(const Options& opts) {
             waitForWork(runner);
         }
     }
+    if (!launchFinished) finishLaunch(window);
     stopGame();
     SDL_DestroyWindow(window);
     SDL_Quit();

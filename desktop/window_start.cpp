@@ -1,6 +1,7 @@
 #include "desktop/window_start.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,7 +19,21 @@ const char* nonEmptyEnv(const char* name) {
     return v && *v ? v : nullptr;
 }
 
+int logXError(Display* display, XErrorEvent* e) {
+    // No request may be made from here: the text comes from Xlib's own tables.
+    char what[128] = "";
+    XGetErrorText(display, e->error_code, what, sizeof what);
+    eng::log("WINDOW: the X server refused request %d.%d (%s, serial %lu); the game goes on",
+             e->request_code, e->minor_code, what, e->serial);
+    return 0;
+}
+
 }  // namespace
+
+void logXErrors() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "x11") == 0) XSetErrorHandler(logXError);
+}
 
 bool displayNamed() {
     // An explicit driver choice (offscreen, kmsdrm, ...) is SDL's to judge.

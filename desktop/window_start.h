@@ -25,3 +25,9 @@ std::string invisibleDriverReason();
 /// Writes "shown ID\n" to fd (ID: the X window, 0 elsewhere) and closes it. A reader that
 /// has gone away is logged, not fatal.
 void reportShown(int fd, SDL_Window* window);
+
+/// Xlib's own answer to a protocol error the server sends back (a request on a window that
+/// has just gone, say) is to print it and end the process with status 1, whatever the game
+/// was doing, its own shutdown included. On X this makes it one "WINDOW:" log line instead,
+/// and the game goes on. Call after video start-up; it does nothing on other drivers.
+void logXErrors();

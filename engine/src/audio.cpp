@@ -111,7 +111,20 @@ int AudioEngine::playEffect(const std::string& file, bool loop, float pitch, flo
 
 void AudioEngine::preloadEffect(const std::string& file) {
     const std::string path = resolve(file);
-    if (!path.empty()) backend_->preloadEffect(path);
+    if (path.empty()) return;
+    if (deferring_)
+        deferred_.push_back(path);
+    else
+        backend_->preloadEffect(path);
+}
+
+void AudioEngine::deferPreloads() { deferring_ = true; }
+
+void AudioEngine::preloadDeferred() {
+    deferring_ = false;
+    std::vector<std::string> paths;
+    paths.swap(deferred_);
+    for (const std::string& path : paths) backend_->preloadEffect(path);
 }
 
 void AudioEngine::setEffectsVolume(float v) {
@@ -126,6 +139,8 @@ void AudioEngine::reset() {
     paused_ = false;
     musicVolume_ = 1.0f;
     effectsVolume_ = 1.0f;
+    deferring_ = false;
+    deferred_.clear();
     backend_->setMusicVolume(1.0f);
     backend_->setEffectsVolume(1.0f);
 }

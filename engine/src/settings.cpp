@@ -458,6 +458,8 @@ bool SettingsStore::rereadAfterLateLock() {
 }
 
 void SettingsStore::close() {
+    // What was flushed goes to the file it was flushed for.
+    writePending();
     lock_.release();
     path_.clear();
     heldBack_.clear();
@@ -529,6 +531,27 @@ void SettingsStore::remove(const std::string& key) {
 
 bool SettingsStore::flush() {
     trace("store", {{"op", std::string("flush")}});
+    if (deferring_) {
+        flushDeferred_ = true;
+        return true;
+    }
+    return write();
+}
+
+void SettingsStore::deferWrites() { deferring_ = true; }
+
+bool SettingsStore::writeDeferred() {
+    deferring_ = false;
+    return writePending();
+}
+
+bool SettingsStore::writePending() {
+    if (!flushDeferred_) return true;
+    flushDeferred_ = false;
+    return write();
+}
+
+bool SettingsStore::write() {
     if (path_.empty()) {
         log("STORE: flush with no store file open; values kept in memory");
         return false;

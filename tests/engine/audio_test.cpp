@@ -104,4 +104,29 @@ TEST_F(AudioTest, APreloadReachesTheBackendResolvedAndIsNotRecorded) {
     for (const auto& e : events) EXPECT_EQ(e.kind, "log");  // nothing heard, nothing recorded
 }
 
+// The window's launch: its preloads wait for the first picture, then reach a backend set
+// meanwhile in the order asked, once; a sound played before then still plays.
+TEST_F(AudioTest, DeferredPreloadsReachTheBackendOnlyWhenLetGoInTheirOrder) {
+    auto& a = eng::AudioEngine::instance();
+    std::ofstream(assets.file("clicksound.mp3")) << "mp3";
+    a.deferPreloads();
+    a.preloadEffect("Tap sound.mp3");
+    a.preloadEffect("clicksound.mp3");
+    std::vector<std::string> later;
+    a.setBackend(std::make_unique<RecordingBackend>(&later));
+    EXPECT_EQ(a.playEffect("Tap sound.mp3"), 3);
+    EXPECT_EQ(calls, std::vector<std::string>{"stop"}) << "no preload reached the first backend";
+    EXPECT_EQ(later, std::vector<std::string>{"effect " + assets.file("Tap sound.mp3")});
+
+    a.preloadDeferred();
+    const std::vector<std::string> preloads = {"preload " + assets.file("Tap sound.mp3"),
+                                               "preload " + assets.file("clicksound.mp3")};
+    EXPECT_EQ(std::vector<std::string>(later.begin() + 1, later.end()), preloads);
+    a.preloadDeferred();
+    a.preloadEffect("clicksound.mp3");
+    EXPECT_EQ(later.size(), 4u) << "let go once; a preload after that is at once";
+    EXPECT_EQ(later.back(), "preload " + assets.file("clicksound.mp3"));
+    a.setBackend(std::make_unique<RecordingBackend>(&calls));  // later goes before it
+}
+
 }  // namespace

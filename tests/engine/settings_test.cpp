@@ -258,6 +258,72 @@ TEST_F(SettingsTest, AnUnwritableFolderLogsEachFlushAndKeepsTheValues) {
     EXPECT_EQ(store.getInteger("chack_lock_level"), 2);
 }
 
+// The window's launch defers its writes past the first picture: every flush is recorded as
+// it comes, nothing reaches the disk until the deferral ends, and then the whole store does,
+// wherever it ends: let go, at close, or at the open of another store.
+TEST_F(SettingsTest, DeferredFlushesWriteOnceWhenLetGoClosedOrReopened) {
+    enum class End { LetGo, Close, OpenAnother, Nothing };
+    for (End end : {End::LetGo, End::Close, End::OpenAnother, End::Nothing}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        const std::string path = dir.file("deferred.json");
+        std::filesystem::remove(path);
+        store.open(path);
+        events.clear();
+        store.deferWrites();
+        if (end != End::Nothing) {
+            store.setInteger("temp", 1);
+            EXPECT_TRUE(store.flush());
+            store.setFloat("best_score", 100.0f);
+            EXPECT_TRUE(store.flush());
+            EXPECT_FALSE(std::filesystem::exists(path)) << "written before the deferral ended";
+            EXPECT_EQ(eventsOf("store").size(), 4u) << "each flush is recorded when asked";
+        }
+        switch (end) {
+            case End::LetGo:
+            case End::Nothing:
+                EXPECT_TRUE(store.writeDeferred());
+                break;
+            case End::Close:
+                store.close();
+                break;
+            case End::OpenAnother:
+                store.open(dir.file("another.json"));
+                break;
+        }
+        if (end == End::Nothing) {
+            EXPECT_FALSE(std::filesystem::exists(path)) << "nothing was flushed";
+            continue;
+        }
+        const auto back = eng::SettingsStore::readFile(path);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(back->at("temp").i, 1);
+        EXPECT_EQ(back->at("best_score").f, 100.0f);
+        if (end == End::LetGo) {
+            // Flushes write at once again.
+            store.setInteger("temp", 2);
+            EXPECT_TRUE(store.flush());
+            EXPECT_EQ(eng::SettingsStore::readFile(path)->at("temp").i, 2);
+        }
+        store.writeDeferred();
+    }
+}
+
+// A deferred write that fails says so once, when it is made.
+TEST_F(SettingsTest, ADeferredWriteThatFailsIsLoggedWhenItIsMade) {
+    spit(dir.file("blocker"), "x");
+    store.open(dir.file("blocker/store.json"));
+    store.deferWrites();
+    store.setInteger("temp", 1);
+    logs.clear();
+    EXPECT_TRUE(store.flush());
+    EXPECT_TRUE(store.flush());
+    EXPECT_TRUE(logs.empty());
+    EXPECT_FALSE(store.writeDeferred());
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0].rfind("STORE: cannot write", 0), 0u) << logs[0];
+    EXPECT_EQ(store.getInteger("temp"), 1);
+}
+
 TEST_F(SettingsTest, AFolderWhereTheFileShouldBeIsLeftAlone) {
     const std::string path = dir.file("store.json");
     std::filesystem::create_directories(path + "/inside");

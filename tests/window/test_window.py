@@ -5,6 +5,7 @@ and Escape on the main screen opens a dialog whose Quit ends the game with statu
 QUAVERLY_BIN names the binary. QUAVERLY_WINDOW_SHOTS, when set, names a folder that gets a
 PNG of every picture the tests look at.
 """
+import json
 import os
 import subprocess
 import tempfile
@@ -114,6 +115,19 @@ class Window:
         return found[0]
 
 
+FIRST_LAUNCH_KEYS = {"temp", "best_score", "Arcade_best_score", "Time_best_score",
+                     "Alert_best_score", "Classic_BG_best_score"}
+
+
+def stored(path):
+    """The keys and values of the store file at path ({} while it is not there)."""
+    try:
+        with open(path) as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return {}
+
+
 def assert_game_at(test, picture, game, band):
     """The game fills game (x, y, w, h) up to its edges, and the bars around it are black."""
     gx, gy, gw, gh = game
@@ -159,6 +173,12 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(self.server.geometry(w.id), (768, 1062))
         assert_game_at(self, w.look("768x1024"), (0, 0, 768, 1024), 38)
         self.assert_quiet_start(w)
+        # The first launch's defaults wait for the first picture, then reach the disk while
+        # the game plays on, not only when it ends.
+        store = os.path.join(w.dir.name, "settings.json")
+        wait_until(lambda: set(stored(store)) >= FIRST_LAUNCH_KEYS,
+                   "the first launch's defaults in the store")
+        self.assertIsNone(w.proc.poll())
 
     def test_a_phone_sized_game_opens_in_its_own_shape_within_the_screen(self):
         w = self.open("--window", "1080x2340")
@@ -207,15 +227,16 @@ class WindowTest(unittest.TestCase):
             for name in os.listdir(ASSETS):
                 if name != "icons":
                     os.symlink(os.path.abspath(os.path.join(ASSETS, name)), os.path.join(folder, name))
+            # The icon is set once the first picture is shown.
             w = self.open("--assets", folder)
+            wait_until(lambda: "WINDOW: no icon" in w.stderr(), "the missing icon's line")
             self.assertNotIn("Icon (", self.xprop(w, "_NET_WM_ICON"))
-            self.assertIn("WINDOW: no icon", w.stderr())
             w.close()
             os.mkdir(os.path.join(folder, "icons"))
             os.symlink(os.path.abspath(os.path.join(ASSETS, "Main_screen_play.png")),
                        os.path.join(folder, "icons", "quaverly-256.png"))
             w = self.open("--assets", folder)
-            self.assertIn("Icon (200 x 200)", self.xprop(w, "_NET_WM_ICON"))
+            wait_until(lambda: "Icon (200 x 200)" in self.xprop(w, "_NET_WM_ICON"), "the icon")
             self.assertNotIn("WINDOW: no icon", w.stderr())
 
     def xprop(self, window, prop):

@@ -17,7 +17,9 @@
 
 #include "app/shared_state.h"
 #include "desktop/window.h"
+#include "desktop/window_start.h"
 #include "engine/director.h"
+#include "engine/log.h"
 #include "engine/scene.h"
 #include "engine/sprite.h"
 #include "game/board.h"
@@ -28,6 +30,7 @@
 #include "runner/bootstrap.h"
 #include "runner/hands.h"
 #include "runner/options.h"
+#include "x_requests.h"
 
 namespace {
 
@@ -55,8 +58,9 @@ protected:
         fs::remove_all(dir_, ec);
     }
 
-    // The window as runWindow opens it for opts_, at w x h if given.
-    void open(int w = 0, int h = 0) {
+    // The window as runWindow opens it for opts_, at w x h if given, and its runner: no
+    // time has passed yet.
+    void launch(int w = 0, int h = 0) {
         int ow = 0, oh = 0;
         openingSize(opts_.windowWidth, opts_.windowHeight, !opts_.quietHost, 0, 0, ow, oh);
         window_ = SDL_CreateWindow("Quaverly", 0, 0, w ? w : ow, h ? h : oh, SDL_WINDOW_RESIZABLE);
@@ -64,6 +68,10 @@ protected:
         Startup game = startGame(opts_, AudioOutput::Silent);
         runner_ = std::make_unique<WindowRunner>(window_, game.app, opts_, [this] { return now_; });
         ASSERT_TRUE(runner_->ready());
+    }
+
+    void open(int w = 0, int h = 0) {
+        launch(w, h);
         step(1);  // the first screen
     }
 
@@ -239,6 +247,30 @@ TEST_F(WindowRunnerTest, AStepsPictureWaitsForItsTimeAndAChangeBetweenStepsForTh
     EXPECT_EQ(runner_->draws(), drawn + 1) << "and not drawn again";
 }
 
+// The first picture is the first screen's, drawn at once: not the view's bare clear colour
+// with the screen a frame interval behind it.
+TEST_F(WindowRunnerTest, TheFirstPictureIsTheFirstScreens) {
+    launch();
+    runner_->update();
+    ASSERT_EQ(runner_->presents(), 1u);
+    EXPECT_EQ(screen(), "MainScreen");
+    const PixelRect& game = runner_->layout().game;
+    SDL_Surface* s = SDL_GetWindowSurface(window_);
+    ASSERT_NE(s, nullptr);
+    const std::vector<uint32_t> all = pixels();
+    const uint32_t slate = SDL_MapRGB(s->format, 88, 98, 128) & 0xFFFFFF;
+    long inGame = 0, bare = 0;
+    for (int y = game.y; y < game.y + game.h; ++y)
+        for (int x = game.x; x < game.x + game.w; ++x) {
+            ++inGame;
+            if ((all[static_cast<size_t>(y) * static_cast<size_t>(s->w) + static_cast<size_t>(x)] &
+                 0xFFFFFF) == slate)
+                ++bare;
+        }
+    // Between the tiles the slate shows; the tiles and buttons cover most of the game.
+    EXPECT_LT(bare * 4, inGame) << bare << " of " << inGame << " pixels are the bare clear colour";
+}
+
 TEST_F(WindowRunnerTest, TheMainScreensPulseIsDrawnEveryFrame) {
     open();
     step(30);
@@ -349,6 +381,24 @@ TEST_F(WindowRunnerTest, BackOnTheMainScreenOpensTheDialogAndItsQuitEndsTheGame)
     EXPECT_FALSE(runner_->finished());
     press(SDLK_RETURN);
     EXPECT_TRUE(runner_->finished());
+}
+
+// A request the server refuses (here one on a window that is not there, as at a shutdown
+// that meets a window already gone) is a log line: Xlib's own handler would end the game
+// with status 1 after the player's Quit.
+TEST_F(WindowRunnerTest, AnXErrorIsALogLineAndTheGameGoesOn) {
+    open();
+    logXErrors();
+    std::vector<std::string> lines;
+    eng::setLogSink([&](const std::string& line) { lines.push_back(line); });
+    ASSERT_TRUE(destroyAWindowThatIsNotThere(window_));
+    eng::setLogSink(nullptr);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("WINDOW: the X server refused request 4.0 (BadWindow", 0), 0u)
+        << lines[0];
+    const unsigned long long before = runner_->presents();
+    step(3);
+    EXPECT_GT(runner_->presents(), before) << "the game draws on";
 }
 
 TEST_F(WindowRunnerTest, TheDialogTakesTheMouseAndKeepsItFromTheGame) {

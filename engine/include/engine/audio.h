@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace eng {
 
@@ -62,6 +63,13 @@ public:
     /// Decodes an effect ahead of its first play (a screen that plays it calls this when it
     /// is built), so no tap waits for a decoder. Not recorded: nothing is heard.
     void preloadEffect(const std::string& file);
+    /// From now until preloadDeferred(), preloadEffect only notes the file: the window
+    /// decodes the menus' sounds once its first picture is on the screen, still before it
+    /// reads the first input.
+    void deferPreloads();
+    /// Decodes the effects noted since deferPreloads(), in the order asked, and preloads
+    /// at once again.
+    void preloadDeferred();
 
     /// Back to the starting state (music stopped, volumes 1.0), for tests.
     void reset();
@@ -73,6 +81,8 @@ private:
     bool paused_ = false;
     float musicVolume_ = 1.0f;
     float effectsVolume_ = 1.0f;
+    bool deferring_ = false;
+    std::vector<std::string> deferred_;  // resolved paths, in the order asked
 };
 
 }  // namespace eng

@@ -65,6 +65,14 @@ public:
     void setFloat(const std::string& key, float v);
     /// Returns false when the file could not be written (already logged).
     bool flush();
+    /// From now until writeDeferred(), a flush is recorded but its write waits: the window
+    /// keeps a first launch's six writes, each made safe on the disk, off the way to its
+    /// first picture. A deferred flush returns true.
+    void deferWrites();
+    /// Writes once what the flushes since deferWrites() asked for, if any, and flushes
+    /// write at once again. Returns false when that write failed (logged). close() and
+    /// open() write what is pending too (the deferral goes on), so nothing flushed is lost.
+    bool writeDeferred();
 
     /// Not recorded: for a settings editor (the automation mode's store_set). False (and
     /// nothing stored) for a float that is not finite or a key holding a NUL.
@@ -104,6 +112,10 @@ private:
     std::string heldBack_;
     io::FileLock lock_;
     bool lockInUse_ = false;  // the last refusal was another process's lock
+    bool deferring_ = false;
+    bool flushDeferred_ = false;  // a flush came while deferring
+    bool write();
+    bool writePending();
 };
 
 }  // namespace eng
