@@ -5,7 +5,7 @@
 //          without them can be had
 //   frames a screen at a phone's DPR 3 (390x844): frames a second, main-thread
 //          milliseconds a frame (Chromium's TaskDuration) and its busy share; the main
-//          screen, the mode screen or an Arcade board played from the keyboard
+//          screen, the mode screen or a Classic board played from the keyboard
 //   node bench/web_page.mjs SITE_DIR first ROUNDS
 //   node bench/web_page.mjs SITE_DIR frames ROUNDS SECONDS [main|modes|board]
 // Prints one JSON line with every round and the medians.
@@ -63,7 +63,7 @@ async function firstVisit(browser, url) {
   }
 }
 
-// The lowest black tile of an Arcade board not tapped yet, and the column key that taps it.
+// The lowest black tile of a Classic board not tapped yet, and the column key that taps it.
 async function nextKey(page) {
   const pixels = await page.evaluate(() => document.getElementById('canvas').width);
   const black = nodes(await tree(page))
@@ -73,15 +73,17 @@ async function nextKey(page) {
   return black && ['KeyD', 'KeyF', 'KeyJ', 'KeyK'][Math.floor((black.box[0] + black.box[2] / 2) / (pixels / 4))];
 }
 
-// Plays an Arcade board from the keyboard, a tap as soon as the last is done, until the
-// page goes; its rows then scroll all the time. Resolves to whether the game was still on
-// when it stopped (a lost game shows its still popup, which flatters the count).
-async function playArcade(page) {
+// Plays a Classic board from the keyboard, a tap every PACE ms (its rows slide after each
+// one, so they are seldom still), until the page goes. Resolves to whether the game was
+// still on when it stopped (a finished game shows its still popup, which flatters the count).
+const PACE_MS = 100;
+async function playClassic(page) {
   try {
     for (;;) {
-      if ((await state(page)).screen !== 'Piano_Arcade' || find(await tree(page), 'replay_button')) return false;
+      if ((await state(page)).screen !== 'Piano_Classic' || find(await tree(page), 'replay_button')) return false;
       const key = await nextKey(page);
       if (key) await page.keyboard.press(key);
+      await page.waitForTimeout(PACE_MS);
     }
   } catch {
     return true;  // the page closed with the game on
@@ -90,8 +92,8 @@ async function playArcade(page) {
 
 // A screen's frames at a phone's DPR, measured as the floor rows measure theirs: the main
 // screen (its buttons pulse, so every frame changes), the mode screen (still once its
-// tiles are in, so a page that draws only on change draws nothing) or an Arcade board
-// played from the keyboard (its rows scroll).
+// tiles are in, so a page that draws only on change draws nothing) or a Classic board
+// played from the keyboard (its rows slide).
 async function frames(browser, url, seconds, screen) {
   let playing = null;
   const out = await measure(browser, url, async (page) => {
@@ -100,9 +102,9 @@ async function frames(browser, url, seconds, screen) {
     await tapNode(page, find(await tree(page), 'play_button'));
     await waitForScreen(page, 'Main_LevelScreen');
     if (screen !== 'board') return;
-    await tapNode(page, find(await tree(page), 'deco_tile[3]'));
-    await waitForScreen(page, 'Piano_Arcade');
-    playing = playArcade(page);
+    await tapNode(page, find(await tree(page), 'deco_tile[1]'));
+    await waitForScreen(page, 'Piano_Classic');
+    playing = playClassic(page);
   }, seconds, { viewport: PHONE, scale: 3 });
   return playing ? { ...out, gameOn: await playing } : out;
 }
