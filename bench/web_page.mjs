@@ -3,16 +3,17 @@
 //          seconds to playable (the first screen up), bytes on the wire before then, and of
 //          them the sounds' (they ride in the packed assets, uncompressible MP3), so a figure
 //          without them can be had
-//   frames the main screen at a phone's DPR 3 (390x844): frames a second, main-thread
-//          milliseconds a frame (Chromium's TaskDuration) and its busy share
+//   frames a screen at a phone's DPR 3 (390x844): frames a second, main-thread
+//          milliseconds a frame (Chromium's TaskDuration) and its busy share; the main
+//          screen, the mode screen or a Classic board played from the keyboard
 //   node bench/web_page.mjs SITE_DIR first ROUNDS
-//   node bench/web_page.mjs SITE_DIR frames ROUNDS SECONDS [main|modes]
+//   node bench/web_page.mjs SITE_DIR frames ROUNDS SECONDS [main|modes|board]
 // Prints one JSON line with every round and the medians.
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { launch } from '../web/tests/lib/browser.mjs';
 import { serve } from '../web/tests/lib/server.mjs';
-import { find, tapNode, tree, waitForScreen } from '../web/tests/lib/game.mjs';
+import { find, nodes, state, tapNode, tree, waitForScreen } from '../web/tests/lib/game.mjs';
 import { measure } from './web_frames.mjs';
 
 const PHONE = { width: 390, height: 844 };
@@ -62,22 +63,56 @@ async function firstVisit(browser, url) {
   }
 }
 
+// The lowest black tile of a Classic board not tapped yet, and the column key that taps it.
+async function nextKey(page) {
+  const pixels = await page.evaluate(() => document.getElementById('canvas').width);
+  const black = nodes(await tree(page))
+    .filter((n) => /^tile\[\d+\]$/.test(n.name) && n.visible && n.opacity === 254 && n.tag !== 200 &&
+      n.color.join() === '0,0,0' && n.box[1] + n.box[3] > 0)
+    .sort((a, b) => b.box[1] - a.box[1])[0];
+  return black && ['KeyD', 'KeyF', 'KeyJ', 'KeyK'][Math.floor((black.box[0] + black.box[2] / 2) / (pixels / 4))];
+}
+
+// Plays a Classic board from the keyboard, a tap every PACE ms (its rows slide after each
+// one, so they are seldom still), until the page goes. Resolves to whether the game was
+// still on when it stopped (a finished game shows its still popup, which flatters the count).
+const PACE_MS = 100;
+async function playClassic(page) {
+  try {
+    for (;;) {
+      if ((await state(page)).screen !== 'Piano_Classic' || find(await tree(page), 'replay_button')) return false;
+      const key = await nextKey(page);
+      if (key) await page.keyboard.press(key);
+      await page.waitForTimeout(PACE_MS);
+    }
+  } catch {
+    return true;  // the page closed with the game on
+  }
+}
+
 // A screen's frames at a phone's DPR, measured as the floor rows measure theirs: the main
-// screen (its buttons pulse, so every frame changes) or the mode screen (still once its
-// tiles are in, so a page that draws only on change draws nothing).
-function frames(browser, url, seconds, screen) {
-  return measure(browser, url, async (page) => {
+// screen (its buttons pulse, so every frame changes), the mode screen (still once its
+// tiles are in, so a page that draws only on change draws nothing) or a Classic board
+// played from the keyboard (its rows slide).
+async function frames(browser, url, seconds, screen) {
+  let playing = null;
+  const out = await measure(browser, url, async (page) => {
     await page.waitForEvent('console', { predicate: (m) => m.text() === 'WEB: the game is ready', timeout: 60_000 });
-    if (screen !== 'modes') return;
+    if (screen === 'main') return;
     await tapNode(page, find(await tree(page), 'play_button'));
     await waitForScreen(page, 'Main_LevelScreen');
+    if (screen !== 'board') return;
+    await tapNode(page, find(await tree(page), 'deco_tile[1]'));
+    await waitForScreen(page, 'Piano_Classic');
+    playing = playClassic(page);
   }, seconds, { viewport: PHONE, scale: 3 });
+  return playing ? { ...out, gameOn: await playing } : out;
 }
 
 async function main(argv) {
   const [siteArg, what, roundsArg, secondsArg, screen = 'main'] = argv;
   if (!siteArg || !['first', 'frames'].includes(what) || !(Number(roundsArg) > 0)) {
-    console.error('usage: node bench/web_page.mjs SITE_DIR first ROUNDS | frames ROUNDS SECONDS [main|modes]');
+    console.error('usage: node bench/web_page.mjs SITE_DIR first ROUNDS | frames ROUNDS SECONDS [main|modes|board]');
     return 2;
   }
   const site = resolve(siteArg);

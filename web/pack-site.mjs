@@ -82,7 +82,7 @@ const version = hash.digest('hex').slice(0, 16);
 const files = JSON.stringify({
   version, files: program,
   faces: later.filter((f) => f.name.startsWith('fonts/')), languages: FACES.languages,
-  pictures: later.filter((f) => f.name.startsWith('assets/')),
+  later: later.filter((f) => f.name.startsWith('assets/')),
 });
 writeIfChanged(join(site, 'index.html'),
   fill(pageTemplate, '<script id="quaverly-files" type="application/json">', '</script>', files, 'index.html'));

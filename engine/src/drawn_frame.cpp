@@ -40,14 +40,30 @@ SDL_Rect itemBounds(const DrawItem& item) {
             static_cast<int>(std::ceil(item.maxY)) + 1 - top};
 }
 
-bool DrawnFrame::Quad::sameAs(const DrawItem& item) const {
+bool DrawnFrame::Quad::looksAs(const DrawItem& item) const {
     if (kind != item.kind || color != item.color || opacity != item.opacity) return false;
+    if (kind != DrawKind::Text) return item.file && image == *item.file;
+    return align == item.label->getHAlign() && edge == item.label->getEdge() &&
+           text == item.label->getString() && font == item.label->getFontFile();
+}
+
+bool DrawnFrame::Quad::sameAs(const DrawItem& item) const {
     for (int k = 0; k < 4; ++k)
         if (!(corner[k] == item.corner[k])) return false;
-    if (kind != DrawKind::Text) return item.file && image == *item.file;
-    return textPixels == item.textPixels && align == item.label->getHAlign() &&
-           edge == item.label->getEdge() && text == item.label->getString() &&
-           font == item.label->getFontFile();
+    if (kind == DrawKind::Text && textPixels != item.textPixels) return false;
+    return looksAs(item);
+}
+
+bool DrawnFrame::onlyNudged(const std::vector<DrawItem>& items, int w, int h, float slack) const {
+    if (!known_ || w != w_ || h != h_ || items.size() != quads_.size()) return false;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!quads_[i].looksAs(items[i])) return false;
+        for (int k = 0; k < 4; ++k)
+            if (!(std::fabs(items[i].corner[k].x - quads_[i].corner[k].x) < slack &&
+                  std::fabs(items[i].corner[k].y - quads_[i].corner[k].y) < slack))
+                return false;
+    }
+    return true;
 }
 
 bool DrawnFrame::damage(const std::vector<DrawItem>& items, int w, int h,

@@ -13,6 +13,7 @@ struct FrameWatch::Impl {
     std::vector<render::DrawItem> items;  // this call's, reused
     std::vector<SDL_Rect> damage;
     render::DrawnFrame last;
+    bool waited = false;  // the last call let a small move wait
 };
 
 FrameWatch::FrameWatch() : impl_(std::make_unique<Impl>()) {}
@@ -26,7 +27,15 @@ bool FrameWatch::changed(const Scene* scene, const Node* overlay, int x, int y, 
     render::collectDrawItems(scene, render::sceneRectWithin({x, y, w, h}, outputW, outputH),
                              m.items);
     render::collectOverlayItems(overlay, outputW, outputH, m.items);
-    if (!m.last.damage(m.items, outputW, outputH, m.damage)) return false;
+    if (!m.last.damage(m.items, outputW, outputH, m.damage)) {
+        m.waited = false;
+        return false;
+    }
+    if (slack_ > 0 && !m.waited && m.last.onlyNudged(m.items, outputW, outputH, slack_)) {
+        m.waited = true;
+        return false;
+    }
+    m.waited = false;
     m.last.remember(m.items, outputW, outputH);
     return true;
 }

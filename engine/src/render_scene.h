@@ -126,6 +126,10 @@ public:
     /// give the same pixels as the remembered frame, and returns whether there are any.
     /// Every pixel of an output of w x h differs when nothing is remembered.
     bool damage(const std::vector<DrawItem>& items, int w, int h, std::vector<SDL_Rect>& out) const;
+    /// Whether items are the remembered frame's quads, in order, with the same looks (image
+    /// or text, colour, opacity), each corner less than slack output pixels from where it
+    /// was: a change that a frame later is none the worse for showing.
+    bool onlyNudged(const std::vector<DrawItem>& items, int w, int h, float slack) const;
     void remember(const std::vector<DrawItem>& items, int w, int h);
     void forget() { known_ = false; }
 
@@ -142,6 +146,8 @@ private:
         uint8_t opacity = 255;
         SDL_Rect bounds{0, 0, 0, 0};
         bool sameAs(const DrawItem& item) const;
+        // The same but for where it lies (corners, and the text's size that follows them).
+        bool looksAs(const DrawItem& item) const;
     };
     std::vector<Quad> quads_;
     int w_ = 0, h_ = 0;

@@ -121,8 +121,7 @@ private:
         SDL_Rect inScene{0, 0, 0, 0};
         const bool sceneShows = SDL_IntersectRect(&area, &sceneRect, &inScene) == SDL_TRUE;
         SDL_RenderSetClipRect(r_, &area);
-        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-        SDL_RenderFillRect(r_, &area);
+        fillBars(area, sceneShows ? &inScene : nullptr);
         const Color3B clear = clearColor();
         SDL_SetRenderDrawColor(r_, clear.r, clear.g, clear.b, 255);
         if (sceneShows) SDL_RenderFillRect(r_, &inScene);
@@ -137,6 +136,25 @@ private:
             const SDL_Rect bounds = itemBounds(items_[i]);
             if (SDL_HasIntersection(&bounds, inOverlay ? &area : &inScene)) drawItem(items_[i]);
         }
+    }
+
+    // Black where area lies outside the scene's part of it (inScene, or none): each pixel is
+    // written once, as a software renderer would (a fill is a pass over every pixel here).
+    void fillBars(const SDL_Rect& area, const SDL_Rect* inScene) {
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+        if (!inScene) {
+            SDL_RenderFillRect(r_, &area);
+            return;
+        }
+        const SDL_Rect& s = *inScene;
+        const SDL_Rect bars[4] = {
+            {area.x, area.y, area.w, s.y - area.y},                      // above
+            {area.x, s.y + s.h, area.w, area.y + area.h - (s.y + s.h)},  // below
+            {area.x, s.y, s.x - area.x, s.h},                            // left
+            {s.x + s.w, s.y, area.x + area.w - (s.x + s.w), s.h},        // right
+        };
+        for (const SDL_Rect& bar : bars)
+            if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(r_, &bar);
     }
 
     // On an output that keeps its pixels: paints only the rectangles where this frame's

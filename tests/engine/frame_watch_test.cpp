@@ -96,4 +96,71 @@ TEST_F(FrameWatchTest, ANodeLeavingTheFrameChangesItOnceThenNoMore) {
     EXPECT_FALSE(changed());
 }
 
+// With slack, a move too small to see waits one frame, never two: what shows is at most a
+// frame late, and a picture that comes to rest is drawn as it rests.
+TEST_F(FrameWatchTest, SlackLetsASmallMoveWaitOneFrameOnly) {
+    struct Case {
+        const char* what;
+        float slack;
+        std::function<void(FrameWatchTest&)> apply;
+        bool waits;
+    };
+    const Case cases[] = {
+        {"nudged", 2, [](FrameWatchTest& t) { t.tile->setPosition(201, 299); }, true},
+        {"scaled a little", 2, [](FrameWatchTest& t) { t.tile->setScale(0.99f); }, true},
+        {"moved as far as the slack", 2, [](FrameWatchTest& t) { t.tile->setPosition(202, 300); },
+         false},
+        {"nudged and recoloured", 2,
+         [](FrameWatchTest& t) {
+             t.tile->setPosition(201, 300);
+             t.tile->setColor(eng::colors::kBlack);
+         },
+         false},
+        {"nudged and its text changed", 2,
+         [](FrameWatchTest& t) {
+             t.tile->setPosition(201, 300);
+             t.label->setString("1");
+         },
+         false},
+        {"nudged as a node is added", 2,
+         [](FrameWatchTest& t) {
+             t.tile->setPosition(201, 300);
+             t.scene->addChild(eng::Sprite::create("Black_line.png"));
+         },
+         false},
+        {"nudged without slack", 0, [](FrameWatchTest& t) { t.tile->setPosition(201, 300); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        watch.setSlack(c.slack);
+        watch.forget();
+        ASSERT_TRUE(changed());
+        c.apply(*this);
+        EXPECT_EQ(changed(), !c.waits);
+        // The next frame shows it, moved on or at rest; then there is nothing to draw.
+        if (c.waits) EXPECT_TRUE(changed());
+        EXPECT_FALSE(changed());
+        TearDown();
+    }
+}
+
+TEST_F(FrameWatchTest, AMoveThatGoesOnIsDrawnEveryOtherFrameWithinTheSlack) {
+    watch.setSlack(1);
+    ASSERT_TRUE(changed());
+    const bool drawn[] = {false, true, false, true, false, true};
+    float x = 200;
+    for (bool want : drawn) {
+        x += 0.3f;  // measured from the frame last drawn: 0.3, 0.6, 0.3, ...
+        tile->setPosition(x, 300);
+        EXPECT_EQ(changed(), want) << "at x " << x;
+    }
+    // A nudge away and back to where it was last drawn: nothing to draw either time.
+    tile->setPosition(x + 0.2f, 300);
+    EXPECT_FALSE(changed());
+    tile->setPosition(x, 300);
+    EXPECT_FALSE(changed());
+}
+
 }  // namespace

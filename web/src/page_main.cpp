@@ -7,11 +7,12 @@
 // Logic runs in fixed steps of the frame interval, as many as real time calls for (capped,
 // so a stalled tab skips rather than replays); an animation frame draws only when the
 // picture would differ from the last one, as the desktop window does (the canvas keeps
-// showing what was drawn). With the
+// showing what was drawn), and a move smaller than a CSS pixel may wait a frame. With the
 // page's "clock=manual" option no frame runs by itself: only the automation's frames and
 // advance commands move the game, as in the headless mode, and the canvas still shows it.
 #include <SDL.h>
 #include <emscripten.h>
+#include <emscripten/html5.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -132,6 +133,10 @@ void updateFrameSize() {
         view->setFrameSize(eng::Size(static_cast<float>(w), static_cast<float>(h)));
     // A resized canvas is cleared by the browser.
     page->watch.forget();
+    // A move of less than a CSS pixel may show a frame late: the main screen's buttons,
+    // pulsing by a fraction of one a frame, are drawn every other frame, which the
+    // browser's compositor (in software on many machines) keeps up with under load.
+    page->watch.setSlack(static_cast<float>(emscripten_get_device_pixel_ratio()));
     if (page->renderer) page->renderer->invalidate();
 }
 

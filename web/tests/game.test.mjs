@@ -10,7 +10,7 @@ import { REPO_DIR } from './lib/paths.mjs';
 import { servedSite } from './lib/site.mjs';
 import {
   averageColour, canvasBox, command, cssBox, cssPoint, find, nodes, openPage, state, tapNode, tree,
-  waitAnimationFrames, waitFrames, waitForNode, waitForScreen,
+  waitAnimationFrames, waitFrames, waitForNode, waitForScreen, withPixels,
 } from './lib/game.mjs';
 
 // A phone-like portrait window, taller than the game's 3:4: the game fills its width, with
@@ -98,6 +98,73 @@ describe('the page', () => {
       assert.deepEqual(problems, []);
     } finally {
       await context.close();
+    }
+  });
+
+  // The canvas keeps its pixels: a frame paints only where it differs from the last one
+  // painted, and a move smaller than a CSS pixel may wait a frame. Stepped a frame at a time,
+  // the pulsing buttons give many small paints and waits; what they leave must be what a
+  // whole repaint of the same frame draws, pixel for pixel.
+  test('the canvas painted in parts shows what a whole repaint of the same frame shows', async () => {
+    for (const scale of [3, 1]) {
+      const { context, page, problems } = await openGame('?clock=manual', scale);
+      try {
+        await page.evaluate(() => window.quaverly.later);  // nothing arrives mid-way to repaint it all
+        await waitAnimationFrames(page, 3);
+        // The canvas's own pixels (it keeps them), kept in the page under `name`, or
+        // compared there with those kept under `name`: the pixels that differ, outside the
+        // boxes in `skip` (view coordinates, widened by 2 pixels).
+        const canvasPixels = async (name, compare, skip = []) => withPixels(page,
+          await page.evaluate(() => document.getElementById('canvas').toDataURL()), (px, w, h, { name, compare, skip }) => {
+            window.keptPixels = window.keptPixels || {};
+            if (!compare) {
+              window.keptPixels[name] = px;
+              return 0;
+            }
+            const was = window.keptPixels[name];
+            const skipped = (x, y) => skip.some(([l, t, bw, bh]) => x >= l - 2 && x < l + bw + 2 && y >= t - 2 && y < t + bh + 2);
+            let differ = 0;
+            for (let i = 0; i < px.length; i += 4) {
+              if (px[i] === was[i] && px[i + 1] === was[i + 1] && px[i + 2] === was[i + 2]) continue;
+              if (!skipped((i / 4) % w, Math.floor(i / 4 / w))) differ += 1;
+            }
+            return differ;
+          }, { name, compare, skip });
+        await canvasPixels('start');
+        // Two stops a frame apart: a small move waits at every other frame, so one of them
+        // ends on a move that waited.
+        for (const steps of [50, 1]) {
+          for (let i = 0; i < steps; i += 1) {
+            await command(page, { cmd: 'frames', n: 1 });
+            await waitAnimationFrames(page, 1);
+          }
+          await waitAnimationFrames(page, 3);  // a move that waited is drawn by now
+          await canvasPixels('parts');
+          if (steps === 50) assert.ok(await canvasPixels('start', true) > 1000, `scale ${scale}: the buttons did not move on the canvas`);
+
+          // The same frame (no game frame runs) drawn whole: the canvas resized away and back.
+          const size = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
+          await page.setViewportSize({ width: VIEWPORT.width - 60, height: VIEWPORT.height });
+          await page.waitForFunction((w) => document.getElementById('canvas').width !== w, size[0]);
+          await waitAnimationFrames(page, 2);
+          await page.setViewportSize(VIEWPORT);
+          await page.waitForFunction(([w, h]) => {
+            const c = document.getElementById('canvas');
+            return c.width === w && c.height === h;
+          }, size);
+          await waitAnimationFrames(page, 3);
+          // A caption pulsing with its button keeps the texture it was made at while it
+          // shrinks a little, so a whole repaint, which makes it afresh, may draw it a shade
+          // apart: the captions' boxes are left out.
+          const captions = nodes(await tree(page)).filter((n) => /_caption$/.test(n.name)).map((n) => n.box);
+          assert.equal(captions.length, 2);
+          assert.equal(await canvasPixels('parts', true, captions), 0,
+            `scale ${scale}, ${steps} more frames: pixels differ from a whole repaint`);
+        }
+        assert.deepEqual(problems, []);
+      } finally {
+        await context.close();
+      }
     }
   });
 

@@ -297,26 +297,26 @@ describe('what a first visit downloads', () => {
     { query: '?language=hi', faces: ['fonts/NotoSansDevanagari-Bold.ttf'] },
   ];
   for (const c of cases) {
-    test(`${c.query}: the program and the language's own faces before play, the pictures after`, async () => {
+    test(`${c.query}: the program and the language's own faces before play, the sounds, buttons and pictures after`, async () => {
       const { context, page, before, after } = await visit(c.query);
       try {
         const files = site_();
-        const pictures = files.pictures.map((f) => f.name);
+        const later = files.later.map((f) => f.name);
         for (const n of [1, 2, 3, 4]) {
-          assert.ok(pictures.includes(`assets/Piano_bg_${n}.png`) && pictures.includes(`assets/Game_${n}.png`), `${pictures}`);
+          assert.ok(later.includes(`assets/Piano_bg_${n}.png`) && later.includes(`assets/Game_${n}.png`), `${later}`);
         }
         // The boards' sounds come first, then the result popup's buttons: a game is over in a
         // few seconds at the soonest.
-        const sounds = pictures.filter((n) => n.endsWith('.mp3'));
+        const sounds = later.filter((n) => n.endsWith('.mp3'));
         assert.equal(sounds.length, 22, `${sounds}`);
-        assert.deepEqual(pictures.slice(0, sounds.length), sounds);
-        assert.deepEqual(pictures.slice(sounds.length, sounds.length + 3), ['assets/COMPLETE_SCREEN_replay.png',
+        assert.deepEqual(later.slice(0, sounds.length), sounds);
+        assert.deepEqual(later.slice(sounds.length, sounds.length + 3), ['assets/COMPLETE_SCREEN_replay.png',
           'assets/FaceBook_sharing.png', 'assets/Twitter_sharing.png']);
         assert.deepEqual(before.filter((u) => u.startsWith('fonts/')), c.faces);
-        assert.deepEqual(before.filter((u) => pictures.includes(u)), []);
+        assert.deepEqual(before.filter((u) => later.includes(u)), []);
         for (const f of PROGRAM) assert.ok(before.includes(f), `${f} not fetched before play`);
-        await page.evaluate(() => window.quaverly.pictures);
-        assert.deepEqual(after.filter((u) => pictures.includes(u)).sort(), [...pictures].sort());
+        await page.evaluate(() => window.quaverly.later);
+        assert.deepEqual(after.filter((u) => later.includes(u)).sort(), [...later].sort());
         const want = files.files.reduce((n, f) => n + f.size, 0) +
           files.faces.filter((f) => c.faces.includes(f.name)).reduce((n, f) => n + f.size, 0);
         assert.equal(await page.evaluate(() => window.quaverly.loading.total), want);
@@ -353,7 +353,7 @@ describe('what a first visit downloads', () => {
       assert.ok(isChecker(missing), `picture[3] before its file came: ${missing}`);
 
       release();
-      await page.evaluate(() => window.quaverly.pictures);
+      await page.evaluate(() => window.quaverly.later);
       // A screen built after they came shows them.
       await page.keyboard.press('Escape');
       await waitForScreen(page, 'Main_LevelScreen');
@@ -551,7 +551,7 @@ describe('a second visit', () => {
       appendFileSync(join(dir, 'quaverly.js'), '\n// the next build\n');
       const filesOf = () => JSON.parse(readFileSync(join(dir, 'index.html'), 'utf8')
         .match(/<script id="quaverly-files" type="application\/json">(.*?)<\/script>/)[1]);
-      const later = filesOf().pictures.map((f) => f.name.replace('assets/', '')).join(',');
+      const later = filesOf().later.map((f) => f.name.replace('assets/', '')).join(',');
       execFileSync(process.execPath, [join(WEB_DIR, 'pack-site.mjs'), dir, join(REPO_DIR, 'assets', 'icons'),
         join(BUILD_DIR, 'fonts'), join(REPO_DIR, 'assets'), later], { stdio: 'pipe' });
       const next = filesOf().version;
@@ -596,7 +596,7 @@ describe('a second visit', () => {
       // The first visit (in English) never fetched the Japanese face nor needed the pictures
       // before play: the service worker holds them all the same.
       assert.equal(await again.evaluate(() => Module.FS.analyzePath('/assets/fonts/fallback/NotoSansCJK-Bold.ttc').exists), true);
-      await again.evaluate(() => window.quaverly.pictures);
+      await again.evaluate(() => window.quaverly.later);
       assert.equal(await again.evaluate(() => Module.FS.analyzePath('/assets/Piano_bg_3.png').exists), true);
     } finally {
       await context.close();

@@ -26,10 +26,18 @@ public:
                  int outputH);
     /// The next changed() answers true (the picture was lost: a resize, an expose).
     void forget();
+    /// Lets a frame whose quads only moved, each corner by less than pixels (output pixels)
+    /// since the last frame changed() answered true for, wait: changed() answers false for
+    /// it, though never for two frames in a row, so what shows is at most one frame late
+    /// and a picture that comes to rest is drawn where it rests. Buttons that pulse by a
+    /// fraction of the slack a frame are then drawn every other frame. 0 (the default) waits
+    /// for nothing.
+    void setSlack(float pixels) { slack_ = pixels; }
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    float slack_ = 0;
 };
 
 }  // namespace eng
