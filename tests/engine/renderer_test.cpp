@@ -665,10 +665,9 @@ TEST_F(RendererTest, FramesDrawnOverTheLastOneMatchTheFrameDrawnAfresh) {
         {"the line moved from the margins onto the tiles' edges",
          [&] { line->setPosition(196, 512); }},
         {"glided by a pixel", [&] { glide(1); }},
-        {"the line went back to the margins", [&] { line->setPosition(190, 512); }},
-        {"a tile turned black as the board glided",
+        {"a tile turned red as the board glided",
          [&] {
-             tiles[8]->setColor(eng::colors::kBlack);
+             tiles[8]->setColor(eng::colors::kRed);
              glide(7);
          }},
         {"a tile faded as the board glided",
@@ -681,6 +680,7 @@ TEST_F(RendererTest, FramesDrawnOverTheLastOneMatchTheFrameDrawnAfresh) {
              caption->setString("14");
              glide(7);
          }},
+        {"the line went back to the margins", [&] { line->setPosition(190, 512); }},
     };
     auto drawing = eng::Renderer::createSoftware(kW, kH);
     for (const auto& step : steps) {
