@@ -122,7 +122,7 @@ private:
     struct RowKey {
         uint64_t hash;
         std::vector<int64_t> values;
-        // The rows of copies whose bytes the values hold a hash of.
+        // The rows of copies the values hold a sample of, compared whole when keys meet.
         std::vector<std::pair<const SDL_Surface*, int>> rows;
         bool gone = false;  // one of those copies was let go
     };
@@ -288,20 +288,24 @@ private:
                 // What another key drew may be the very same pixels (a line drawn over a
                 // tile's clear margin, or over the backdrop alone): looked at once a key.
                 alike_.clear();
+                int* was = rowShows_.data();
                 for (int row = y + 1; row < next; ++row) {
-                    int& was = rowShows_[static_cast<size_t>(row)];
+                    int& shown = was[row];
+                    if (shown == shows && shows >= 0) continue;
                     uint8_t* to = pixels + row * target_->pitch + part.x * 4;
-                    if (shows >= 0 && was >= 0 && was != shows && acrossPart(was, part)) {
+                    if (shows >= 0 && shown >= 0 && acrossPart(shown, part)) {
                         auto known = std::find_if(alike_.begin(), alike_.end(),
-                                                  [&](const auto& a) { return a.first == was; });
+                                                  [&](const auto& a) { return a.first == shown; });
                         if (known == alike_.end())
-                            known =
-                                alike_.insert(alike_.end(), {was, sameColours(to, first, part.w)});
-                        if (known->second) was = shows;
+                            known = alike_.insert(alike_.end(),
+                                                  {shown, sameColours(to, first, part.w)});
+                        if (known->second) {
+                            shown = shows;
+                            continue;
+                        }
                     }
-                    if (shows >= 0 && was == shows) continue;
                     std::memcpy(to, first, bytes);
-                    was = shows;
+                    shown = shows;
                 }
                 if (left < columnRight) drawPart({left, y + 1, columnRight - left, next - y - 1});
                 whole = next;
@@ -315,10 +319,11 @@ private:
     // quad): the numbers that decide its every pixel, so that two rows with the same key show
     // the same pixels. Drawing a row writes every pixel of it (the bars, the clear colour or
     // the backdrop, then the quads), so nothing beneath it counts. Per quad on the row: how
-    // it is drawn, from which copy (whose address names its pixels while no copy is let go),
-    // where across, at what opacity, and from which run of alike rows of its copy, in or out
-    // of its plain middle. Where the fills leave off does not count: they stop only under
-    // quads that paint opaquely over them.
+    // it is drawn, its colour, opacity and place across, the row of its copy it draws from
+    // (a sample of it in the key, and the row itself, compared whole when two keys meet: two
+    // copies of a tile a pixel apart in height draw the same middle rows), and its plain
+    // middle's place and colour where the row crosses it. Where the fills leave off does not
+    // count: they stop only under quads that paint opaquely over them.
     int rowKeyOf(const SDL_Rect& part, int y) {
         forgetDroppedCopies();
         const Color3B c = render::clearColor();
@@ -353,8 +358,7 @@ private:
             const SDL_Surface* copy = plan.copy;
             const int row = copy->h > 1 ? cy : 0;
             const auto* bytes = static_cast<const uint8_t*>(copy->pixels) + row * copy->pitch;
-            key_.insert(key_.end(), {copy->w, copy->h > 1,
-                                     static_cast<int64_t>(hashOf(bytes, copy->w * size_t{4}))});
+            key_.insert(key_.end(), {copy->w, copy->h > 1, sampleOf(bytes, copy->w)});
             keyRows_.emplace_back(copy, row);
             const pixel::PlainMiddle* m = plan.middle;
             if (m && cy >= m->rect.y && cy < m->rect.y + m->rect.h)
@@ -363,6 +367,19 @@ private:
                 key_.push_back(-1);
         }
         return keep();
+    }
+
+    // A few of a row's pixels, spread across it: enough to tell most keys apart at once; the
+    // rows of keys that meet are compared whole (sameKey()).
+    static int64_t sampleOf(const uint8_t* bytes, int pixels) {
+        uint64_t hash = 1469598103934665603ull;
+        const int step = std::max(1, pixels / 16);
+        for (int x = 0; x < pixels; x += step) {
+            uint32_t pixel;
+            std::memcpy(&pixel, bytes + x * 4, 4);
+            hash = (hash ^ pixel) * 1099511628211ull;
+        }
+        return static_cast<int64_t>(hash);
     }
 
     static uint64_t hashOf(const uint8_t* bytes, size_t n, uint64_t hash = 1469598103934665603ull) {
