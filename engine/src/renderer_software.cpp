@@ -37,6 +37,8 @@ constexpr Uint32 kFrameFormat = SDL_PIXELFORMAT_RGB888;
 // A band of alike rows at least this tall is drawn in its first row and copied down; one of
 // fewer rows costs less drawn whole.
 constexpr int kBandRows = 6;
+// The keys of what rows show, kept before those no row shows are let go.
+constexpr size_t kRowKeysKept = 256;
 
 class SoftwareRenderer final : public Renderer {
 public:
@@ -56,9 +58,11 @@ public:
     void drawWithOverlay(const Scene* scene, const Node* overlay) override {
         if (window_ && !followWindowSurface()) return;
         if (!target_) return;
+        if (rowShows_.size() != static_cast<size_t>(target_->h)) forgetDrawn();
+        forgetDroppedCopies();
         ++frame_;
         const SDL_Rect sceneRect = render::sceneRectWithin(askedSceneRect_, target_->w, target_->h);
-        if (!SDL_RectEquals(&sceneRect, &sceneRect_)) drawn_.forget();  // the bars moved
+        if (!SDL_RectEquals(&sceneRect, &sceneRect_)) forgetDrawn();  // the bars moved
         sceneRect_ = sceneRect;
         items_.clear();
         render::collectDrawItems(scene, sceneRect_, items_);
@@ -85,7 +89,7 @@ public:
     }
 
     void setSceneRect(int x, int y, int w, int h) override { askedSceneRect_ = {x, y, w, h}; }
-    void invalidate() override { drawn_.forget(); }
+    void invalidate() override { forgetDrawn(); }
 
     bool holdPictures() override {
         holding_ = window_ != nullptr;
@@ -129,6 +133,14 @@ private:
         bool known = false;
         std::vector<SDL_Rect> rects;
     };
+    // What decides the pixels of a row (see rowKeyOf()).
+    struct RowKey {
+        uint64_t hash;
+        std::vector<int64_t> values;
+        // The rows of copies the values hold a sample of, compared whole when keys meet.
+        std::vector<std::pair<const SDL_Surface*, int>> rows;
+        bool gone = false;  // one of those copies was let go
+    };
     void makeTarget(int w, int h) {
         target_ =
             SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32, kFrameFormat);
@@ -140,7 +152,14 @@ private:
         if (target_)
             prepared_.setBudget(
                 std::max(kMinPreparedBudgetBytes, kPreparedBudgetFrames * bytesOf(target_)));
+        forgetDrawn();
+    }
+
+    // What was drawn is no longer known to be on the target.
+    void forgetDrawn() {
         drawn_.forget();
+        rowShows_.assign(target_ ? static_cast<size_t>(target_->h) : 0, -1);
+        rowKeys_.clear();
     }
 
     // Textures of SDL's software renderer belong to the surface it was made on.
@@ -173,7 +192,7 @@ private:
         if (ownsTarget_) SDL_FreeSurface(target_);
         target_ = nullptr;
         ownsTarget_ = false;
-        drawn_.forget();
+        forgetDrawn();
         if (surface->format->format == kFrameFormat) {
             target_ = surface;
         } else {
@@ -181,6 +200,7 @@ private:
         }
         prepared_.setBudget(
             std::max(kMinPreparedBudgetBytes, kWindowBudgetFrames * bytesOf(surface)));
+        forgetDrawn();
         return target_ != nullptr;
     }
 
@@ -273,10 +293,36 @@ private:
             }
             if (next - y >= kBandRows) {
                 if (whole < y) drawPart({part.x, whole, part.w, y - whole});
-                drawPart({part.x, y, part.w, 1});
+                // Rows that already show what this band draws (the same as the last frame
+                // there: the middles of gliding tiles) are left as they are.
+                const int shows = rowKeyOf(part, y);
+                if (shows < 0 || rowShows_[static_cast<size_t>(y)] != shows) {
+                    drawPart({part.x, y, part.w, 1});
+                    rowShows_[static_cast<size_t>(y)] = shows;
+                }
                 const uint8_t* first = pixels + y * target_->pitch + part.x * 4;
-                for (int row = y + 1; row < next; ++row)
-                    std::memcpy(pixels + row * target_->pitch + part.x * 4, first, bytes);
+                // What another key drew may be the very same pixels (a line drawn over a
+                // tile's clear margin, or over the backdrop alone): looked at once a key.
+                alike_.clear();
+                int* was = rowShows_.data();
+                for (int row = y + 1; row < next; ++row) {
+                    int& shown = was[row];
+                    if (shown == shows && shows >= 0) continue;
+                    uint8_t* to = pixels + row * target_->pitch + part.x * 4;
+                    if (shows >= 0 && shown >= 0 && acrossPart(shown, part)) {
+                        auto known = std::find_if(alike_.begin(), alike_.end(),
+                                                  [&](const auto& a) { return a.first == shown; });
+                        if (known == alike_.end())
+                            known = alike_.insert(alike_.end(),
+                                                  {shown, sameColours(to, first, part.w)});
+                        if (known->second) {
+                            shown = shows;
+                            continue;
+                        }
+                    }
+                    std::memcpy(to, first, bytes);
+                    shown = shows;
+                }
                 if (left < columnRight) drawPart({left, y + 1, columnRight - left, next - y - 1});
                 whole = next;
             }
@@ -285,9 +331,170 @@ private:
         if (whole < end) drawPart({part.x, whole, part.w, end - whole});
     }
 
+    // Which of rowKeys_ row y of part is drawn from, or -1 when that cannot be told (a turned
+    // quad): the numbers that decide its every pixel, so that two rows with the same key show
+    // the same pixels. Drawing a row writes every pixel of it (the bars, the clear colour or
+    // the backdrop, then the quads), so nothing beneath it counts. Per quad on the row: how
+    // it is drawn, its colour, opacity and place across, the row of its copy it draws from
+    // (a sample of it in the key, and the row itself, compared whole when two keys meet: two
+    // copies of a tile a pixel apart in height draw the same middle rows), and its plain
+    // middle's place and colour where the row crosses it. Where the fills leave off does not
+    // count: they stop only under quads that paint opaquely over them.
+    int rowKeyOf(const SDL_Rect& part, int y) {
+        forgetDroppedCopies();
+        const Color3B c = render::clearColor();
+        const bool inScene = y >= sceneRect_.y && y < sceneRect_.y + sceneRect_.h;
+        keyRows_.clear();
+        key_.assign({part.x, part.w, sceneRect_.x, sceneRect_.w, inScene,
+                     c.r << 16 | c.g << 8 | c.b, coversFrame()});
+        const int right = part.x + part.w;
+        for (size_t i = 0; i < items_.size(); ++i) {
+            const SDL_Rect& b = bounds_[i];
+            if (y < b.y || y >= b.y + b.h || b.x >= right || b.x + b.w <= part.x) continue;
+            const bool scene = i < overlayFrom_;
+            if (scene && !inScene) continue;
+            if (!items_[i].axisAligned) return -1;
+            const Source& src = sourceAt(i);
+            if (!src.image && !src.surface) continue;
+            if (i == 0 && backdropIsPlain(items_[i], src)) {
+                const SDL_Rect& shown = backdropShown_;
+                if (y >= shown.y && y < shown.y + shown.h)
+                    key_.insert(key_.end(), {-1, backdropColour_, shown.x, shown.w});
+                continue;
+            }
+            const Planned& plan = planOf(i, src);
+            const SDL_Rect& to = plan.to;
+            const int cy = y - to.y;
+            if (plan.how == Planned::Nothing || cy < 0 || cy >= to.h || to.x >= right ||
+                to.x + to.w <= part.x)
+                continue;
+            key_.insert(key_.end(),
+                        {plan.how, plan.colour, to.x, to.w, items_[i].opacity, src.opaque, scene});
+            if (!plan.copy) continue;
+            const SDL_Surface* copy = plan.copy;
+            const int row = copy->h > 1 ? cy : 0;
+            const auto* bytes = static_cast<const uint8_t*>(copy->pixels) + row * copy->pitch;
+            key_.insert(key_.end(), {copy->w, copy->h > 1, sampleOf(bytes, copy->w)});
+            keyRows_.emplace_back(copy, row);
+            const pixel::PlainMiddle* m = plan.middle;
+            if (m && cy >= m->rect.y && cy < m->rect.y + m->rect.h)
+                key_.insert(key_.end(), {m->rect.x, m->rect.w, m->argb});
+            else
+                key_.push_back(-1);
+        }
+        return keep();
+    }
+
+    // A few of a row's pixels, spread across it: enough to tell most keys apart at once; the
+    // rows of keys that meet are compared whole (sameKey()).
+    static int64_t sampleOf(const uint8_t* bytes, int pixels) {
+        uint64_t hash = 1469598103934665603ull;
+        const int step = std::max(1, pixels / 16);
+        for (int x = 0; x < pixels; x += step) {
+            uint32_t pixel;
+            std::memcpy(&pixel, bytes + x * 4, 4);
+            hash = (hash ^ pixel) * 1099511628211ull;
+        }
+        return static_cast<int64_t>(hash);
+    }
+
+    static uint64_t hashOf(const uint8_t* bytes, size_t n, uint64_t hash = 1469598103934665603ull) {
+        size_t k = 0;
+        for (; k + 8 <= n; k += 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + k, 8);
+            hash = (hash ^ word) * 1099511628211ull;
+        }
+        for (; k < n; ++k) hash = (hash ^ bytes[k]) * 1099511628211ull;
+        return hash;
+    }
+
+    // A key made from a copy since let go can no longer be compared: the rows showing it
+    // are drawn again when next asked for.
+    void forgetDroppedCopies() {
+        prepared_.takeDropped(dropped_);
+        if (dropped_.empty()) return;
+        std::sort(dropped_.begin(), dropped_.end());
+        bool any = false;
+        for (RowKey& key : rowKeys_)
+            for (const auto& [copy, row] : key.rows)
+                if (std::binary_search(dropped_.begin(), dropped_.end(), copy)) {
+                    key.gone = true;
+                    any = true;
+                    break;
+                }
+        if (!any) return;
+        for (int& shows : rowShows_)
+            if (shows >= 0 && rowKeys_[static_cast<size_t>(shows)].gone) shows = -1;
+    }
+
+    // The index of key_ in rowKeys_, added if new; the keys no row shows any longer go when
+    // there are many. The rows of copies a key was made from are compared byte for byte, so
+    // two copies of a tile a pixel apart in height (the same middle rows) are one key.
+    int keep() {
+        const uint64_t hash =
+            hashOf(reinterpret_cast<const uint8_t*>(key_.data()), key_.size() * sizeof(int64_t));
+        for (size_t k = 0; k < rowKeys_.size(); ++k)
+            if (!rowKeys_[k].gone && rowKeys_[k].hash == hash && sameKey(rowKeys_[k]))
+                return static_cast<int>(k);
+        if (rowKeys_.size() >= kRowKeysKept) {
+            std::vector<int> moved(rowKeys_.size(), -1);
+            std::vector<RowKey> kept;
+            for (int& shows : rowShows_) {
+                if (shows < 0) continue;
+                int& to = moved[static_cast<size_t>(shows)];
+                if (to < 0) {
+                    to = static_cast<int>(kept.size());
+                    kept.push_back(std::move(rowKeys_[static_cast<size_t>(shows)]));
+                }
+                shows = to;
+            }
+            rowKeys_ = std::move(kept);
+        }
+        rowKeys_.push_back({hash, key_, keyRows_, false});
+        return static_cast<int>(rowKeys_.size() - 1);
+    }
+
+    bool sameKey(const RowKey& known) const {
+        if (known.values != key_ || known.rows.size() != keyRows_.size()) return false;
+        for (size_t k = 0; k < keyRows_.size(); ++k) {
+            const auto& [was, wasRow] = known.rows[k];
+            const auto& [copy, row] = keyRows_[k];
+            if (was == copy && wasRow == row) continue;
+            // Its width is in the key, and no copy was let go since it was made.
+            if (std::memcmp(static_cast<const uint8_t*>(was->pixels) + wasRow * was->pitch,
+                            static_cast<const uint8_t*>(copy->pixels) + row * copy->pitch,
+                            static_cast<size_t>(copy->w) * 4) != 0)
+                return false;
+        }
+        return true;
+    }
+
+    // Whether the rows showing key show it across part (keys hold the part they were made
+    // for first): only then do they all show the same pixels there.
+    bool acrossPart(int key, const SDL_Rect& part) const {
+        const std::vector<int64_t>& values = rowKeys_[static_cast<size_t>(key)].values;
+        return values[0] == part.x && values[1] == part.w;
+    }
+
+    // Whether n pixels of the frame show the same colours (the frame's unused byte is left
+    // as whatever drew the pixel leaves it: a blend 0xFF, a copy 0).
+    static bool sameColours(const uint8_t* a, const uint8_t* b, int n) {
+        const auto* p = reinterpret_cast<const uint32_t*>(a);
+        const auto* q = reinterpret_cast<const uint32_t*>(b);
+        for (int x = 0; x < n; x += 16) {
+            uint32_t differ = 0;
+            for (int k = x; k < std::min(n, x + 16); ++k) differ |= p[k] ^ q[k];
+            if (differ & 0x00FFFFFFu) return false;
+        }
+        return true;
+    }
+
     // Everything the items draw inside part: the bars, the scene's quads over the view's
     // clear colour, and the overlay's.
     void drawPart(const SDL_Rect& part) {
+        const int top = std::max(part.y, 0), bottom = std::min(part.y + part.h, target_->h);
+        for (int row = top; row < bottom; ++row) rowShows_[static_cast<size_t>(row)] = -1;
         clipTo(part);
         paintBars();
         SDL_Rect inScene;
@@ -771,6 +978,13 @@ private:
     // drawInBands(): for each row, the columns [left, right) where it may differ from the
     // row above (none when left >= right).
     std::vector<int> changeLeft_, changeRight_;
+    // Per row of the target: the rowKeys_ entry it shows, -1 when not known.
+    std::vector<int> rowShows_;
+    std::vector<RowKey> rowKeys_;
+    std::vector<int64_t> key_;  // rowKeyOf()'s scratch
+    std::vector<std::pair<const SDL_Surface*, int>> keyRows_;
+    std::vector<const SDL_Surface*> dropped_;  // forgetDroppedCopies()'s scratch
+    std::vector<std::pair<int, bool>> alike_;  // drawInBands(): keys seen to draw a band's row
     // fillBackdrop()'s scratch lists, kept to spare an allocation a frame.
     std::vector<SDL_Rect> covers_;
     std::vector<int> edges_;

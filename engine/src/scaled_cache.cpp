@@ -237,6 +237,7 @@ ScaledCache::Map::iterator ScaledCache::drop(Map::iterator it) {
     middles_.erase(it->second.value);
     rowChanges_.erase(it->second.value);
     SDL_FreeSurface(it->second.value);
+    dropped_.push_back(it->second.value);
     return copies_.erase(it);
 }
 

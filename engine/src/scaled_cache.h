@@ -130,6 +130,12 @@ public:
     size_t bytes() const { return bytes_; }
     size_t budget() const { return budgetBytes_; }
     unsigned long long copiesMade() const { return copiesMade_; }
+    /// Hands over (into out, emptied first) the copies let go since the last call: until
+    /// then, a copy's address names the same pixels.
+    void takeDropped(std::vector<const SDL_Surface*>& out) {
+        out.clear();
+        out.swap(dropped_);
+    }
 
 private:
     using Map = std::unordered_map<PreparedKey, Used<SDL_Surface*>, PreparedKeyHash>;
@@ -148,6 +154,7 @@ private:
     size_t bytes_ = 0;
     size_t budgetBytes_ = kMinPreparedBudgetBytes;
     unsigned long long copiesMade_ = 0;
+    std::vector<const SDL_Surface*> dropped_;
 };
 
 }  // namespace eng::render

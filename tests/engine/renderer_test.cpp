@@ -618,6 +618,81 @@ TEST_F(RendererTest, FramesDrawnInBandsOfAlikeRowsMatchTheFrameDrawnWhole) {
     }
 }
 
+// Rows that already show what a band draws are not written again. A row is known by what
+// draws it (which quads, from which rows of their copies, at what colour and opacity), so a
+// change that keeps a quad's place but not its pixels must still reach the rows, and a row
+// that shows the same picture from other quads must too; a frame's narrow change (a line
+// moved) must not leave its rows' keys for the whole width. Each frame, drawn over the last
+// one, is set against the same scene drawn afresh.
+TEST_F(RendererTest, FramesDrawnOverTheLastOneMatchTheFrameDrawnAfresh) {
+    writeImage(assets_ / "framed.png", 32, 32, [](int x, int y) {
+        const int edge = std::min(std::min(x, y), std::min(31 - x, 31 - y));
+        return edge < 2 ? 0x00000000u : edge < 4 ? 0xFFC8C8C8u : 0xFFFFFFFFu;
+    });
+    auto scene = eng::Scene::create();
+    eng::Sprite* backdrop = addSprite(scene.get(), "white.png", {384, 512}, 1, {40, 100, 160});
+    backdrop->setScale(768 / 8.0f, 1024 / 8.0f);
+    // Four lanes of tiles, rows overlapping by their clear margins, as a board glides.
+    std::vector<eng::Sprite*> tiles;
+    for (int row = 0; row < 6; ++row)
+        for (int lane = 0; lane < 4; ++lane)
+            tiles.push_back(addSprite(scene.get(), "framed.png",
+                                      {96.0f + 192 * lane, 1000.0f - 180 * row}, 6,
+                                      lane == row % 4 ? eng::colors::kBlack : eng::colors::kWhite,
+                                      lane == row % 4 ? 254 : 255));
+    auto* caption = scene->addChild(eng::Label::create("12", kFont, 60));
+    caption->setPosition(384, 900);
+    eng::Sprite* line =
+        addSprite(scene.get(), "white.png", {190, 512}, 1, eng::colors::kBlack, 200);
+    line->setScale(0.5f, 140);
+    auto glide = [&](float dy) {
+        for (eng::Sprite* t : tiles) t->setPosition(t->getPositionX(), t->getPositionY() - dy);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"as built", [] {}},
+        {"glided down", [&] { glide(7); }},
+        {"glided down again", [&] { glide(7); }},
+        {"a tile turned red in its place", [&] { tiles[9]->setColor(eng::colors::kRed); }},
+        {"a tile faded in its place", [&] { tiles[14]->setOpacity(254); }},
+        {"the backdrop's colour changed",
+         [&] {
+             backdrop->setColor({200, 180, 20});
+         }},
+        {"the caption changed", [&] { caption->setString("13"); }},
+        {"the line moved from the margins onto the tiles' edges",
+         [&] { line->setPosition(196, 512); }},
+        {"glided by a pixel", [&] { glide(1); }},
+        {"a tile turned red as the board glided",
+         [&] {
+             tiles[8]->setColor(eng::colors::kRed);
+             glide(7);
+         }},
+        {"a tile faded as the board glided",
+         [&] {
+             tiles[7]->setOpacity(254);
+             glide(7);
+         }},
+        {"the caption changed as the board glided",
+         [&] {
+             caption->setString("14");
+             glide(7);
+         }},
+        {"the line went back to the margins", [&] { line->setPosition(190, 512); }},
+    };
+    auto drawing = eng::Renderer::createSoftware(kW, kH);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        drawing->draw(scene.get());
+        auto afresh = eng::Renderer::createSoftware(kW, kH);
+        afresh->draw(scene.get());
+        expectSamePicture(*drawing, *afresh);
+    }
+}
+
 TEST_F(RendererTest, APictureShownLargerThanItsFileDrawsFromItsSharperCopy) {
     // The plain file is all red; its sharper copy, four times the pixels, has a blue dot in
     // its middle that the plain file is too coarse to hold.
