@@ -459,13 +459,13 @@ int runWindow(const Options& opts) {
     // sequences: parsing the locale's, thousands of lines, was half of what opening the
     // window cost. A table the player names is still read.
     ::setenv("XCOMPOSEFILE", "/dev/null", 0);
+    logXErrors();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return noWindow(SDL_GetError());
     const std::string invisible = invisibleDriverReason();
     if (!invisible.empty()) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return noWindow(invisible);
     }
-    logXErrors();
     SDL_Rect usable{0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
     int w = 0, h = 0;

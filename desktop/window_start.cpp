@@ -31,8 +31,8 @@ int logXError(Display* display, XErrorEvent* e) {
 }  // namespace
 
 void logXErrors() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && std::strcmp(driver, "x11") == 0) XSetErrorHandler(logXError);
+    // Only Xlib's connections ever call it, so it is harmless on any other driver.
+    XSetErrorHandler(logXError);
 }
 
 bool displayNamed() {

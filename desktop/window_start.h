@@ -29,5 +29,7 @@ void reportShown(int fd, SDL_Window* window);
 /// Xlib's own answer to a protocol error the server sends back (a request on a window that
 /// has just gone, say) is to print it and end the process with status 1, whatever the game
 /// was doing, its own shutdown included. On X this makes it one "WINDOW:" log line instead,
-/// and the game goes on. Call after video start-up; it does nothing on other drivers.
+/// and the game goes on. Call before video start-up: SDL's video keeps the handler it finds
+/// then and puts it back as it stops, so one set later would be gone for the errors that
+/// arrive while SDL closes its connections. Other drivers never call it.
 void logXErrors();
