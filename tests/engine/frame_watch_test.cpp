@@ -140,7 +140,9 @@ TEST_F(FrameWatchTest, SlackLetsASmallMoveWaitOneFrameOnly) {
         c.apply(*this);
         EXPECT_EQ(changed(), !c.waits);
         // The next frame shows it, moved on or at rest; then there is nothing to draw.
-        if (c.waits) EXPECT_TRUE(changed());
+        if (c.waits) {
+            EXPECT_TRUE(changed());
+        }
         EXPECT_FALSE(changed());
         TearDown();
     }
