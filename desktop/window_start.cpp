@@ -35,6 +35,13 @@ void logXErrors() {
     XSetErrorHandler(logXError);
 }
 
+bool xErrorsAreLogged() {
+    // Xlib tells which handler is in place only by replacing it: it is put straight back.
+    const XErrorHandler now = XSetErrorHandler(nullptr);
+    XSetErrorHandler(now);
+    return now == logXError;
+}
+
 bool displayNamed() {
     // An explicit driver choice (offscreen, kmsdrm, ...) is SDL's to judge.
     return nonEmptyEnv("SDL_VIDEODRIVER") || nonEmptyEnv("DISPLAY") ||

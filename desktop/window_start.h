@@ -33,3 +33,5 @@ void reportShown(int fd, SDL_Window* window);
 /// then and puts it back as it stops, so one set later would be gone for the errors that
 /// arrive while SDL closes its connections. Other drivers never call it.
 void logXErrors();
+/// Whether the handler logXErrors puts in is the one in place now.
+bool xErrorsAreLogged();

@@ -403,21 +403,14 @@ TEST_F(WindowRunnerTest, AnXErrorIsALogLineAndTheGameGoesOn) {
 
 // SDL's video puts back, as it stops, the handler it found at its start: a wake-up it sends
 // to a window already gone while the game quits must still be a log line, not Xlib's exit
-// with status 1.
-TEST(XErrorsTest, AnErrorAfterTheVideoHasStoppedIsStillALogLine) {
+// with status 1. So the game's handler goes in first, and is the one left after the video.
+TEST(XErrorsTest, TheHandlerPutInBeforeTheVideoIsStillThereAfterIt) {
     logXErrors();
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
     const std::string driver = SDL_GetCurrentVideoDriver();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     if (driver != "x11") GTEST_SKIP() << "not on X (" << driver << ")";
-    std::vector<std::string> lines;
-    eng::setLogSink([&](const std::string& line) { lines.push_back(line); });
-    const bool refused = refuseARequestOnAConnectionOfItsOwn();
-    eng::setLogSink(nullptr);
-    ASSERT_TRUE(refused);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("WINDOW: the X server refused request 4.0 (BadWindow", 0), 0u)
-        << lines[0];
+    EXPECT_TRUE(xErrorsAreLogged()) << "SDL's video put back another handler as it stopped";
 }
 
 TEST_F(WindowRunnerTest, TheDialogTakesTheMouseAndKeepsItFromTheGame) {

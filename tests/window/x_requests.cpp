@@ -15,12 +15,3 @@ bool destroyAWindowThatIsNotThere(SDL_Window* window) {
     XSync(display, False);
     return true;
 }
-
-bool refuseARequestOnAConnectionOfItsOwn() {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return false;
-    XDestroyWindow(display, static_cast<Window>(0x1fffffff));
-    XSync(display, False);
-    XCloseDisplay(display);
-    return true;
-}

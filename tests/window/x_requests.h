@@ -5,7 +5,3 @@
 /// Asks the X server of window's display to destroy a window that does not exist and waits
 /// for its answer, an error. False when the window is not on X.
 bool destroyAWindowThatIsNotThere(SDL_Window* window);
-
-/// The same on a connection of its own to the display DISPLAY names, opened and closed
-/// here. False when there is no such display.
-bool refuseARequestOnAConnectionOfItsOwn();
