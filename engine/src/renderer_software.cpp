@@ -385,27 +385,32 @@ private:
         return keep();
     }
 
+    // FNV-1a, a word at a time: keys only need to tell rows apart quickly, and every match
+    // is confirmed byte for byte.
+    static constexpr uint64_t kHashStart = 1469598103934665603ull;
+    static uint64_t mix(uint64_t hash, uint64_t word) { return (hash ^ word) * 1099511628211ull; }
+
     // A few of a row's pixels, spread across it: enough to tell most keys apart at once; the
     // rows of keys that meet are compared whole (sameKey()).
     static int64_t sampleOf(const uint8_t* bytes, int pixels) {
-        uint64_t hash = 1469598103934665603ull;
+        uint64_t hash = kHashStart;
         const int step = std::max(1, pixels / 16);
         for (int x = 0; x < pixels; x += step) {
             uint32_t pixel;
             std::memcpy(&pixel, bytes + x * 4, 4);
-            hash = (hash ^ pixel) * 1099511628211ull;
+            hash = mix(hash, pixel);
         }
         return static_cast<int64_t>(hash);
     }
 
-    static uint64_t hashOf(const uint8_t* bytes, size_t n, uint64_t hash = 1469598103934665603ull) {
+    static uint64_t hashOf(const uint8_t* bytes, size_t n, uint64_t hash = kHashStart) {
         size_t k = 0;
         for (; k + 8 <= n; k += 8) {
             uint64_t word;
             std::memcpy(&word, bytes + k, 8);
-            hash = (hash ^ word) * 1099511628211ull;
+            hash = mix(hash, word);
         }
-        for (; k < n; ++k) hash = (hash ^ bytes[k]) * 1099511628211ull;
+        for (; k < n; ++k) hash = mix(hash, bytes[k]);
         return hash;
     }
 
